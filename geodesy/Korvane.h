@@ -1,0 +1,51 @@
+// The Korvane module: the one process-wide conversion state, the datum table
+// and the projections between geographic coordinates and UTM/UPS.
+// Links nothing but the standard library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Korvane {
+
+// Grid zone exchanged with the projections: [1] zone number, [2] band index
+// ((latitude + 80) / 8 truncated toward zero); [0] is never used.
+using ZoneArray = std::array<std::int64_t, 3>;
+
+// Conversion state, read and written directly by the program.
+extern double a;                 // semi-major axis of the current ellipsoid, metres
+extern double b;                 // semi-minor axis, metres
+extern ZoneArray utmZone;
+extern bool FixedUTMZone;        // true: project every point into utmZone[1]
+extern std::int64_t npts;        // rows of the entry table
+extern std::string DataAsEntered;  // "LL", "UTM" or "?" after a list file was opened
+
+struct Datum {
+    const char *name;
+    double a;
+    double b;
+};
+// In the order of the datum popups: the list index is the row.
+extern const std::array<Datum, 5> datums;
+
+// Sets a and b from row `index` of the datum table; other indices change nothing.
+void selectDatum(int index);
+
+// Truncation toward zero that is defined for every double: NaN gives 0,
+// values beyond the range clamp to its ends.
+std::int64_t truncateToInt64(double value) noexcept;
+
+// Messages of the projections ("Invalid grid zone format", ...) go here.
+// The default handler discards them.
+void setMessageHandler(std::function<void(const std::string &)> handler);
+
+void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0);
+void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error);
+void ll2utm(double longitude, double latitude, double &easting, double &northing,
+            ZoneArray &zone);
+void utm2ll(double easting, double northing, double &longitude, double &latitude,
+            const ZoneArray &zone);
+
+} // namespace Korvane

@@ -1,0 +1,1 @@
+#include "ModalHelper.h"

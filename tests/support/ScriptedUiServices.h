@@ -1,0 +1,31 @@
+// UI services for tests: answers file dialogs from a queue and records every
+// message and dialog that was asked for.
+#pragma once
+
+#include "toolkit/UiServices.h"
+
+#include <QStringList>
+
+class ScriptedUiServices final : public UiServices {
+public:
+    ScriptedUiServices() { UiServices::install(this); }
+    ~ScriptedUiServices() override { UiServices::install(nullptr); }
+
+    void message(const QString &text) override { messages << text; }
+    QString openFile(const FileType &type) override
+    {
+        openDialogs << type.name;
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QString saveFile(const FileType &type, const QString &proposedName) override
+    {
+        saveDialogs << type.name + QLatin1Char('|') + proposedName;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+
+    QStringList openAnswers;  // next answers; an empty text means Cancel
+    QStringList saveAnswers;
+    QStringList messages;     // texts of the message boxes, in order
+    QStringList openDialogs;  // file type of each open dialog
+    QStringList saveDialogs;  // "type|proposed name" of each save dialog
+};

@@ -1,0 +1,86 @@
+// The one table widget of the program: the entry table, the Parsed File table
+// and the import preview. A QTableView over a compact model of our own, so that
+// a million rows stay cheap.
+#pragma once
+
+#include <QString>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+class QKeyEvent;
+class QPainter;
+class ListboxModel;
+
+class Listbox : public QTableView {
+    Q_OBJECT
+public:
+    enum class ColumnType { Default, CheckBox, Editable };
+
+    explicit Listbox(QWidget *parent = nullptr);
+    ~Listbox() override;
+
+    int columnCount() const;
+    void setColumnCount(int count);
+    // Pixel widths separated by commas ("60,80,80"); widths beyond the column
+    // count are ignored, columns without one keep the default width.
+    void setColumnWidths(const QString &widths);
+    QString heading(int column) const;
+    void setHeading(int column, const QString &text);
+    ColumnType columnType(int column) const;
+    void setColumnType(int column, ColumnType type);
+
+    int rowCount() const;
+    void addRow();  // an empty, unchecked row at the end
+    void removeRow(int row);
+    void deleteAllRows();
+
+    // Setting a cell from code never raises cellTextChange.
+    QString cell(int row, int column) const;
+    void setCell(int row, int column, const QString &text);
+    // UTF-8 fast paths for readers and writers of large tables. The view stays
+    // valid until the row is changed.
+    std::string_view cellUtf8(int row, int column) const;
+    void setCellUtf8(int row, int column, std::string_view text);
+    bool cellCheck(int row, int column) const;
+    void setCellCheck(int row, int column, bool checked);
+
+    void setMultipleSelection(bool multiple);
+    bool isSelected(int row) const;
+    void setSelected(int row, bool selected);
+
+    // Opens the editor of a cell, with its text selected.
+    void editCell(int row, int column);
+    // The open cell editor, or nullptr.
+    QWidget *cellEditor() const;
+
+    // While a Batch lives, added rows and set cells are announced to the view
+    // once, when it ends.
+    class Batch {
+    public:
+        explicit Batch(Listbox &listbox);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        Listbox &m_listbox;
+    };
+
+    // Raised while the user types in a cell's editor, after every change of its
+    // text, once the new text is in the cell. Never raised by setCell.
+    std::function<void(int row, int column)> cellTextChange;
+    // A key pressed in a cell's editor (Tab, Shift+Tab and Return included);
+    // true means handled: the list does nothing more with it.
+    std::function<bool(int row, int column, QKeyEvent *event)> cellKeyDown;
+    // Paints a cell's background before its text, check box and selection;
+    // its result is ignored, the list always draws the rest.
+    std::function<bool(QPainter &painter, int row, int column, const QRect &rect)>
+        cellBackgroundPaint;
+
+private:
+    friend class Batch;
+    ListboxModel *m_model;
+};

@@ -1,0 +1,43 @@
+// A menu bar built in code whose items are found by name. An item is enabled
+// when a handler is bound to its name (or when it is the toolkit's own item).
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+class MenuBar : public QMenuBar {
+    Q_OBJECT
+public:
+    using Handler = std::function<bool()>;
+
+    explicit MenuBar(QWidget *parent = nullptr);
+
+    QMenu *addNamedMenu(const QString &name, const QString &caption);
+    // Disabled until a handler is bound.
+    QAction *addItem(QMenu *menu, const QString &name, const QString &caption,
+                     const QKeySequence &shortcut = {});
+    QAction *addSeparatorItem(QMenu *menu, const QString &name);
+
+    QAction *item(const QString &name) const;
+    QMenu *menu(const QString &name) const;
+
+    // Binds the handler to the item of that name and enables it.
+    void bind(const QString &name, Handler handler);
+    // Runs the bound handler as choosing the item does; false when none is bound.
+    bool invoke(const QString &name);
+
+    void setChecked(const QString &name, bool checked);
+    bool isChecked(const QString &name) const;
+
+private:
+    QHash<QString, QAction *> m_items;
+    QHash<QString, QMenu *> m_menus;
+    QHash<QString, Handler> m_handlers;
+};
