@@ -23,9 +23,9 @@ deps:
 release: deps
 	@[ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF
-	cmake --build build/release -j $(JOBS)
 
 run: release
+	cmake --build build/release --target korvane -j $(JOBS)
 	./build/release/app/korvane
 
 testbuild: deps
@@ -38,4 +38,5 @@ test: testbuild
 	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: release
+	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
