@@ -1,0 +1,72 @@
+#include "files/UTMZoneDialog.h"
+
+#include "files/PromptFrame.h"
+#include "geodesy/Korvane.h"
+#include "toolkit/NumberText.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+SingleInstance<UTMZoneDialog> dialog;
+}
+
+void UTMZoneDialog::showModal(QWidget *parent)
+{
+    // exec() deletes the dialog on its way out (WA_DeleteOnClose), so the next
+    // showing builds a fresh one.
+    dialog.instance(parent)->exec();
+}
+
+UTMZoneDialog *UTMZoneDialog::existing() { return dialog.existing(); }
+
+UTMZoneDialog::UTMZoneDialog(QWidget *parent) : QDialog(parent)
+{
+    PromptFrame::setUp(*this, QStringLiteral("Specify UTM Zone"));
+    Label1 = PromptFrame::addLabel(
+        *this, QStringLiteral("What is the UTM zone of the entered data? Use a minus sign (-) "
+                              "for the Southern Hemisphere."));
+    TextField1 = new QLineEdit(this);
+    TextField1->setGeometry(120, 75, 80, 22);
+    PushButton1 = PromptFrame::addOkay(*this);
+    PushButton2 = PromptFrame::addCancel(*this);
+    setTabOrder(TextField1, PushButton1);
+    setTabOrder(PushButton1, PushButton2);
+
+    connect(PushButton1, &QPushButton::clicked, this, &UTMZoneDialog::PushButton1_Action);
+    connect(PushButton2, &QPushButton::clicked, this, &UTMZoneDialog::PushButton2_Action);
+}
+
+void UTMZoneDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_opened) {
+        m_opened = true;
+        Event_Open();
+    }
+}
+
+void UTMZoneDialog::Event_Open()
+{
+    // After the caller's reset this shows "0", selected so that typing replaces it.
+    TextField1->setText(integerToText(Korvane::utmZone[1]));
+    TextField1->setFocus();
+    TextField1->selectAll();
+}
+
+void UTMZoneDialog::PushButton1_Action()
+{
+    const std::int64_t zone = textToInteger(TextField1->text());
+    Korvane::utmZone[1] = zone;
+    Korvane::utmZone[2] = zone <= -1 ? 5 : 15;
+    accept();
+}
+
+void UTMZoneDialog::PushButton2_Action()
+{
+    Korvane::utmZone[1] = 0;
+    QDialog::reject();
+}
+
+void UTMZoneDialog::reject() { PushButton2_Action(); }
