@@ -15,6 +15,9 @@ double textToNumber(QStringView text) noexcept;
 
 // textToNumber truncated toward zero (zones, column numbers).
 std::int64_t textToInteger(QStringView text) noexcept;
+// A double truncated toward zero; NaN gives 0, values beyond the range of
+// int64 give its nearest end.
+std::int64_t numberToInteger(double value) noexcept;
 
 // The shortest text that reads back as the same double; negative zero is "0".
 // `out` must hold at least kNumberTextMax characters; returns the length written.

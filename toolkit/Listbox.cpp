@@ -1,0 +1,290 @@
+#include "toolkit/Listbox.h"
+
+#include "toolkit/ListboxModel.h"
+#include "toolkit/NumberText.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws the background hook, the cell and a vertical grid line, and owns the
+// one cell editor: it raises the text and key hooks and keeps the editor open
+// while another window (a message box) has the focus.
+class ListboxDelegate final : public QStyledItemDelegate {
+public:
+    explicit ListboxDelegate(Listbox &listbox, ListboxModel &model)
+        : QStyledItemDelegate(&listbox), m_listbox(listbox), m_model(model)
+    {
+    }
+
+    QLineEdit *editor() const { return qobject_cast<QLineEdit *>(m_editor.data()); }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        m_editor = editor;
+        m_index = index;
+        QObject::connect(editor, &QLineEdit::textEdited, editor,
+                         [this, editor](const QString &text) { userEdited(editor, text); });
+        return editor;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (editor == m_editor) {
+            m_editor = nullptr;
+            m_index = QPersistentModelIndex();
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line)
+            return;
+        // Every keystroke writes the cell, which comes back here: leave the
+        // editor alone then, or the caret would jump to the end.
+        const QString text = index.data(Qt::EditRole).toString();
+        if (line->text() != text)
+            line->setText(text);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            model->setData(index, line->text(), Qt::EditRole);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        if (m_listbox.cellBackgroundPaint) {
+            painter->save();
+            m_listbox.cellBackgroundPaint(*painter, index.row(), index.column(), option.rect);
+            painter->restore();
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+        const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        const QColor grid = QColor::fromRgba(
+            static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, option.widget)));
+        const QPen oldPen = painter->pen();
+        painter->setPen(grid);
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->setPen(oldPen);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (m_editor && object == m_editor.data()) {
+            if (event->type() == QEvent::KeyPress && m_listbox.cellKeyDown && m_index.isValid()) {
+                if (m_listbox.cellKeyDown(m_index.row(), m_index.column(),
+                                          static_cast<QKeyEvent *>(event)))
+                    return true;
+                if (object != m_editor.data())
+                    return true;  // the hook moved editing elsewhere
+            } else if (event->type() == QEvent::FocusOut
+                       && focusLeftWindow(static_cast<QFocusEvent *>(event))) {
+                // Qt would close the editor; the user comes back to it instead.
+                return false;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    bool focusLeftWindow(const QFocusEvent *event) const
+    {
+        const QWidget *window = m_editor->window();
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window)
+            return true;
+        if (event->reason() == Qt::ActiveWindowFocusReason
+            || event->reason() == Qt::PopupFocusReason)
+            return true;
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && focus->window() != window;
+    }
+
+    void userEdited(QLineEdit *editor, const QString &text) const
+    {
+        if (editor != m_editor.data() || !m_index.isValid())
+            return;
+        const int row = m_index.row();
+        const int column = m_index.column();
+        const QByteArray utf8 = text.toUtf8();
+        m_model.setCellUtf8(row, column, std::string_view(utf8.constData(), utf8.size()));
+        if (m_listbox.cellTextChange)
+            m_listbox.cellTextChange(row, column);
+    }
+
+    Listbox &m_listbox;
+    ListboxModel &m_model;
+    // A QWidget pointer: events reach the filter while the editor is destroyed.
+    mutable QPointer<QWidget> m_editor;
+    mutable QPersistentModelIndex m_index;
+};
+
+ListboxDelegate *delegateOf(const Listbox &listbox)
+{
+    return static_cast<ListboxDelegate *>(listbox.itemDelegate());
+}
+
+}  // namespace
+
+Listbox::Listbox(QWidget *parent) : QTableView(parent), m_model(new ListboxModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new ListboxDelegate(*this, *m_model));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setShowGrid(false);  // the delegate draws vertical lines only
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView *rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 4);
+
+    QHeaderView *columns = horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // New columns take the width asked for them, whenever they appear.
+    connect(columns, &QHeaderView::sectionCountChanged, this, [this](int oldCount, int newCount) {
+        const auto &widths = m_model->columnWidths;
+        for (int c = oldCount; c < newCount && c < static_cast<int>(widths.size()); ++c)
+            if (widths[static_cast<std::size_t>(c)] > 0)
+                setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    });
+}
+
+Listbox::~Listbox() = default;
+
+int Listbox::columnCount() const { return m_model->columnCount(); }
+
+void Listbox::setColumnCount(int count) { m_model->setColumns(count); }
+
+void Listbox::setColumnWidths(const QString &widths)
+{
+    auto &stored = m_model->columnWidths;
+    stored.clear();
+    for (QStringView part : QStringView(widths).split(u','))
+        stored.push_back(static_cast<int>(std::clamp<std::int64_t>(textToInteger(part), 0, 1 << 20)));
+    const int count = std::min(columnCount(), static_cast<int>(stored.size()));
+    for (int c = 0; c < count; ++c)
+        if (stored[static_cast<std::size_t>(c)] > 0)
+            setColumnWidth(c, stored[static_cast<std::size_t>(c)]);
+}
+
+QString Listbox::heading(int column) const { return m_model->heading(column); }
+
+void Listbox::setHeading(int column, const QString &text) { m_model->setHeading(column, text); }
+
+Listbox::ColumnType Listbox::columnType(int column) const { return m_model->columnType(column); }
+
+void Listbox::setColumnType(int column, ColumnType type) { m_model->setColumnType(column, type); }
+
+int Listbox::rowCount() const { return m_model->rowCount(); }
+
+void Listbox::addRow() { m_model->appendRow(); }
+
+void Listbox::removeRow(int row) { m_model->removeRowAt(row); }
+
+void Listbox::deleteAllRows() { m_model->clearRows(); }
+
+QString Listbox::cell(int row, int column) const
+{
+    const std::string_view text = m_model->cellUtf8(row, column);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void Listbox::setCell(int row, int column, const QString &text)
+{
+    if (!m_model->contains(row, column))
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    m_model->setCellUtf8(row, column, std::string_view(utf8.constData(), utf8.size()));
+}
+
+std::string_view Listbox::cellUtf8(int row, int column) const
+{
+    return m_model->cellUtf8(row, column);
+}
+
+void Listbox::setCellUtf8(int row, int column, std::string_view text)
+{
+    m_model->setCellUtf8(row, column, text);
+}
+
+bool Listbox::cellCheck(int row, int column) const { return m_model->cellCheck(row, column); }
+
+void Listbox::setCellCheck(int row, int column, bool checked)
+{
+    m_model->setCellCheck(row, column, checked);
+}
+
+void Listbox::setMultipleSelection(bool multiple)
+{
+    setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection
+                              : QAbstractItemView::SingleSelection);
+}
+
+bool Listbox::isSelected(int row) const
+{
+    if (!m_model->contains(row, 0))
+        return false;
+    return selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+void Listbox::setSelected(int row, bool selected)
+{
+    if (!m_model->contains(row, 0))
+        return;
+    QItemSelectionModel::SelectionFlags command = QItemSelectionModel::Rows;
+    if (!selected)
+        command |= QItemSelectionModel::Deselect;
+    else if (selectionMode() == QAbstractItemView::SingleSelection)
+        command |= QItemSelectionModel::ClearAndSelect;
+    else
+        command |= QItemSelectionModel::Select;
+    selectionModel()->select(m_model->index(row, 0), command);
+}
+
+void Listbox::editCell(int row, int column)
+{
+    const QModelIndex index = m_model->index(row, column);
+    if (!index.isValid())
+        return;
+    // The view opens no editor while another is open.
+    if (QWidget *open = cellEditor())
+        closeEditor(open, QAbstractItemDelegate::NoHint);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+    edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+    if (QLineEdit *editor = delegateOf(*this)->editor()) {
+        editor->selectAll();
+        editor->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QWidget *Listbox::cellEditor() const { return delegateOf(*this)->editor(); }
+
+Listbox::Batch::Batch(Listbox &listbox) : m_listbox(listbox) { m_listbox.m_model->beginBatch(); }
+
+Listbox::Batch::~Batch() { m_listbox.m_model->endBatch(); }

@@ -1,0 +1,93 @@
+// The cells behind a Listbox. Each row is one allocation holding every cell's
+// UTF-8 text and its check state, so a table of a million rows costs little
+// more than its text.
+#pragma once
+
+#include "toolkit/Listbox.h"
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// One row: [column count][end offset of each cell][check bits][text], or no
+// block at all for a row whose cells are all empty and unchecked.
+class RowCells {
+public:
+    RowCells() = default;
+    RowCells(RowCells &&other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
+    RowCells &operator=(RowCells &&other) noexcept;
+    RowCells(const RowCells &) = delete;
+    RowCells &operator=(const RowCells &) = delete;
+    ~RowCells();
+
+    int columns() const noexcept;
+    std::string_view text(int column) const noexcept;
+    bool check(int column) const noexcept;
+    void setText(int column, std::string_view text);
+    void setCheck(int column, bool checked);
+    // Drops the cells from `columns` on.
+    void truncate(int columns);
+
+private:
+    std::uint32_t *ends() const noexcept;
+    unsigned char *checks() const noexcept;
+    char *textStart() const noexcept;
+    std::uint32_t textSize() const noexcept;
+    // Rebuilds the block with `columns` cells, cell `column` replaced by `text`
+    // (or unchanged when column is -1).
+    void rebuild(int columns, int column, std::string_view text);
+
+    unsigned char *m_block = nullptr;
+};
+
+class ListboxModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ListboxModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    void setColumns(int count);
+    QString heading(int column) const;
+    void setHeading(int column, const QString &text);
+    Listbox::ColumnType columnType(int column) const;
+    void setColumnType(int column, Listbox::ColumnType type);
+
+    void appendRow();
+    void removeRowAt(int row);
+    void clearRows();
+
+    bool contains(int row, int column) const noexcept
+    {
+        return row >= 0 && column >= 0 && row < static_cast<int>(m_rows.size())
+            && column < m_columns;
+    }
+    std::string_view cellUtf8(int row, int column) const noexcept;
+    void setCellUtf8(int row, int column, std::string_view text);
+    bool cellCheck(int row, int column) const noexcept;
+    void setCellCheck(int row, int column, bool checked);
+
+    void beginBatch();
+    void endBatch();
+    bool inBatch() const noexcept { return m_batchDepth > 0; }
+
+    // Widths asked for by Listbox::setColumnWidths, also for columns added later.
+    std::vector<int> columnWidths;
+
+private:
+    void announceCell(int row, int column, const QList<int> &roles);
+
+    int m_columns = 0;
+    int m_batchDepth = 0;
+    std::vector<QString> m_headings;
+    std::vector<Listbox::ColumnType> m_types;
+    std::vector<RowCells> m_rows;
+};
