@@ -1,0 +1,21 @@
+// Writes tables as tab-separated coordinate lists.
+#pragma once
+
+#include "files/CoordinateList.h"
+
+#include <cstdint>
+
+class Listbox;
+class QIODevice;
+
+namespace CoordinateList {
+
+// The mode's header line, then the mode's columns of every checked row.
+// Returns the number of unchecked rows left out. Write errors are left in
+// `out` for the caller to find.
+std::int64_t writeEntryTable(QIODevice &out, const Listbox &table, SaveMode mode);
+
+// Every row, columns 1 to the last, without a header.
+void writeWholeTable(QIODevice &out, const Listbox &table);
+
+} // namespace CoordinateList
