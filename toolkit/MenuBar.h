@@ -16,6 +16,10 @@ class MenuBar : public QMenuBar {
     Q_OBJECT
 public:
     using Handler = std::function<bool()>;
+    // The toolkit's own commands: enabled from the start, no handler needed.
+    // The edit commands act on the focused text field, which is also the
+    // editor of a list cell while one is being edited.
+    enum class StandardCommand { Quit, Undo, Cut, Copy, Paste, Clear, SelectAll };
 
     explicit MenuBar(QWidget *parent = nullptr);
 
@@ -24,6 +28,8 @@ public:
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption,
                      const QKeySequence &shortcut = {});
     QAction *addSeparatorItem(QMenu *menu, const QString &name);
+    QAction *addStandardItem(QMenu *menu, const QString &name, const QString &caption,
+                             StandardCommand command, const QKeySequence &shortcut = {});
 
     QAction *item(const QString &name) const;
     QMenu *menu(const QString &name) const;
@@ -33,10 +39,14 @@ public:
     // Runs the bound handler as choosing the item does; false when none is bound.
     bool invoke(const QString &name);
 
+    // The program alone sets check marks: choosing an item never toggles one.
     void setChecked(const QString &name, bool checked);
     bool isChecked(const QString &name) const;
 
 private:
+    QAction *registerItem(QMenu *menu, const QString &name, QAction *action);
+    static void runStandard(StandardCommand command);
+
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;
     QHash<QString, Handler> m_handlers;
