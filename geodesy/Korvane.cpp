@@ -1,1 +1,58 @@
 #include "geodesy/Korvane.h"
+#include "geodesy/Internal.h"
+
+#include <utility>
+
+namespace Korvane {
+
+double a = 0;
+double b = 0;
+ZoneArray utmZone = {0, 0, 0};
+bool FixedUTMZone = false;
+std::int64_t npts = 0;
+std::string DataAsEntered;
+
+// Axes exactly as published for each datum, no more digits: WGS 84 and GRS 80
+// differ only in the last places of b.
+const std::array<Datum, 5> datums = {{
+    {"WGS 84", 6378137, 6356752.31425},
+    {"GRS 80", 6378137, 6356752.3},
+    {"CLARKE 1866", 6378206.4, 6356583.8},
+    {"International 1924", 6378388, 6356911.9},
+    {"Prov. S. American 1956", 6378388, 6356911.9},
+}};
+
+void selectDatum(int index)
+{
+    if (index < 0 || index >= static_cast<int>(datums.size()))
+        return;
+    a = datums[static_cast<std::size_t>(index)].a;
+    b = datums[static_cast<std::size_t>(index)].b;
+}
+
+std::int64_t truncateToInt64(double value) noexcept
+{
+    return detail::truncate(value);
+}
+
+namespace {
+std::function<void(const std::string &)> &messageHandler()
+{
+    static std::function<void(const std::string &)> handler;
+    return handler;
+}
+} // namespace
+
+void setMessageHandler(std::function<void(const std::string &)> handler)
+{
+    messageHandler() = std::move(handler);
+}
+
+void detail::report(const char *text)
+{
+    // An empty handler is the default one: the message is dropped.
+    if (const auto &handler = messageHandler())
+        handler(std::string(text));
+}
+
+} // namespace Korvane

@@ -1,0 +1,335 @@
+// Grid zones and the projections between geographic coordinates and UTM/UPS.
+//
+// The Transverse Mercator series are those of USGS Professional Paper 1395 as
+// the program has always used them, with its own rounded constants (degrees
+// per radian 57.2957795131, pi 3.1415926536): results must stay the ones users
+// know, so the constants are not "improved". What is arranged for speed only
+// changes the last bits: one sine/cosine pair per angle with the multiple
+// angles from the double-angle identities, products in place of pow, and the
+// quantities that depend only on the axes computed once per ellipsoid.
+#include "geodesy/Korvane.h"
+#include "geodesy/Internal.h"
+
+#include <bit>
+#include <cmath>
+
+namespace Korvane {
+namespace {
+
+constexpr double kDegreesPerRadian = 57.2957795131;  // the forward divides by this
+constexpr double kRadiansPerDegree = 1 / kDegreesPerRadian;
+constexpr double kPi = 3.1415926536;                 // the inverse's pi
+constexpr double kHalfPi = kPi / 2;
+constexpr double kInverseDegrees = 180 / kPi;
+// How far the inverse's pi/2 lies above the exact one; lets the polar inverse
+// take sine and cosine of its conformal latitude from tan without a call.
+constexpr double kHalfPiExcess = kHalfPi - 1.5707963267948966;
+
+constexpr double kUtmScale = 0.9996;
+constexpr double kUtmFalseEasting = 500000;
+constexpr double kUtmSouthFalseNorthing = 10000000;
+constexpr double kUpsScale = 0.994;
+constexpr double kUpsFalseOrigin = 2000000;
+constexpr double kPolarTolerance = 1e-14;  // radians
+// The polar iteration settles in two or three passes; the cap only guards
+// against inputs for which the differences never fall below the tolerance.
+constexpr int kPolarMaxPasses = 64;
+
+// Middles of the widened zones (radians, stored as published).
+constexpr double kMeridian4_5 = 0.0785398163397206;
+constexpr double kMeridian15 = 0.26179938779906864;
+constexpr double kMeridian27 = 0.4712388980383236;
+constexpr double kMeridian37_5 = 0.6544984694976717;
+constexpr double kMeridian1_5 = 0.026179938779906865;
+constexpr double kMeridian7_5 = 0.13089969389953432;
+
+// Everything the projections derive from the axes alone. Derived in the
+// order the formulas give, so a cached value is the value a fresh derivation
+// would give; the cache is keyed on the exact bits of a and b.
+struct Ellipsoid {
+    bool valid = false;
+    std::uint64_t aBits = 0, bBits = 0;
+    double e2 = 0, e = 0, ep2 = 0;
+    // forward Transverse Mercator: meridian distance
+    double A0 = 0, A2 = 0, A4 = 0, A6 = 0;
+    // inverse Transverse Mercator
+    double muPerNorthing = 0;       // 1 / (0.9996 a A0)
+    double fp2 = 0, fp4 = 0, fp6 = 0, fp8 = 0;  // footpoint series
+    double inverseOneMinusE2 = 0;   // 1 / (1 - e2)
+    double inverseAScaled = 0;      // 1 / (a 0.9996)
+    // polar stereographic
+    double rhoPerT = 0;             // 2 a 0.994 / sqrt((1+e)^(1+e) (1-e)^(1-e))
+    double tPerRho = 0;
+    double halfE = 0;
+    double ch2 = 0, ch4 = 0, ch6 = 0, ch8 = 0;  // conformal to geodetic latitude
+};
+
+Ellipsoid derive(double a, double b)
+{
+    Ellipsoid el;
+    el.valid = true;
+    el.aBits = std::bit_cast<std::uint64_t>(a);
+    el.bBits = std::bit_cast<std::uint64_t>(b);
+
+    const double f = 1 - b / a;
+    const double e2 = 2 * f - f * f;
+    const double e = std::sqrt(e2);
+    const double e4 = e2 * e2;
+    const double e6 = e2 * e4;
+    const double e8 = e4 * e4;
+    el.e2 = e2;
+    el.e = e;
+    el.ep2 = e2 / (1 - e2);
+
+    el.A0 = 1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256;
+    el.A2 = 3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024;
+    el.A4 = 15 * e4 / 256 + 45 * e6 / 1024;
+    el.A6 = 35 * e6 / 3072;
+
+    el.muPerNorthing = 1 / (kUtmScale * (a * el.A0));
+    const double r = std::sqrt(1 - e2);
+    const double e1 = (1 - r) / (1 + r);
+    const double e1_2 = e1 * e1, e1_3 = e1_2 * e1, e1_4 = e1_2 * e1_2;
+    el.fp2 = 3 * e1 / 2 - 27 * e1_3 / 32;
+    el.fp4 = 21 * e1_2 / 16 - 55 * e1_4 / 32;
+    el.fp6 = 151 * e1_3 / 96;
+    el.fp8 = 1097 * e1_4 / 512;
+    el.inverseOneMinusE2 = 1 / (1 - e2);
+    el.inverseAScaled = 1 / (a * kUtmScale);
+
+    const double k = std::sqrt(std::pow(1 + e, 1 + e) * std::pow(1 - e, 1 - e));
+    el.rhoPerT = 2 * a * kUpsScale / k;
+    el.tPerRho = k / (2 * a * kUpsScale);
+    el.halfE = e / 2;
+    el.ch2 = e2 / 2 + 5 * e4 / 24 + e6 / 12 + 13 * e8 / 360;
+    el.ch4 = 7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520;
+    el.ch6 = 7 * e6 / 120 + 81 * e8 / 1120;
+    el.ch8 = 4279 * e8 / 161280;
+    return el;
+}
+
+const Ellipsoid &currentEllipsoid()
+{
+    // Per thread so that a conversion on another thread (a test, a benchmark)
+    // can never see a half-written entry.
+    constinit thread_local Ellipsoid cache;
+    if (!cache.valid || cache.aBits != std::bit_cast<std::uint64_t>(a)
+        || cache.bBits != std::bit_cast<std::uint64_t>(b))
+        cache = derive(a, b);
+    return cache;
+}
+
+// Southern edge of a band in degrees. In double so that no band index a caller
+// can put into a zone array overflows.
+double bandSouthEdge(std::int64_t band)
+{
+    return 8 * static_cast<double>(band) - 80;
+}
+
+// sin and cos of 2x, 4x, 6x and 8x from sin x and cos x.
+struct MultipleAngles {
+    double s2, s4, s6, s8;
+};
+MultipleAngles multipleAngles(double s, double c)
+{
+    const double s2 = 2 * s * c, c2 = (c - s) * (c + s);
+    const double s4 = 2 * s2 * c2, c4 = (c2 - s2) * (c2 + s2);
+    return {s2, s4, s4 * c2 + c4 * s2, 2 * s4 * c4};
+}
+
+// Isometric-latitude factor t of the polar stereographic projection, for a
+// latitude phi (radians) in the hemisphere of the pole.
+double polarT(const Ellipsoid &el, double phi)
+{
+    const double s = std::sin(phi);
+    const double es = el.e * s;
+    return std::sqrt((1 - s) / (1 + s) * std::pow((1 + es) / (1 - es), el.e));
+}
+
+// Geodetic latitude (radians, unsigned) of the polar factor t: a series start
+// from the conformal latitude and then the fixed-point iteration, as long as
+// successive values differ by more than the tolerance. The result is the
+// second-to-last value; a NaN difference ends the loop at once.
+double polarLatitude(const Ellipsoid &el, double t)
+{
+    const double chi = kHalfPi - 2 * std::atan(t);
+    // chi = pi/2 + excess - 2 atan t: sine and cosine of 2 atan t are rational
+    // in t, the excess is a rotation by a few 1e-12 radians. Beyond t = 1 the
+    // same fractions in 1/t, so that no huge t overflows into NaN.
+    const double u = t > 1 ? 1 / t : t;
+    const double q = 1 / (1 + u * u);
+    const double sin2 = 2 * u * q;
+    const double cos2 = t > 1 ? (u * u - 1) * q : (1 - u * u) * q;
+    const MultipleAngles m = multipleAngles(cos2 + kHalfPiExcess * sin2,
+                                            sin2 - kHalfPiExcess * cos2);
+    double phi = chi + el.ch2 * m.s2 + el.ch4 * m.s4 + el.ch6 * m.s6 + el.ch8 * m.s8;
+
+    double previous = 0;
+    for (int pass = 0; std::fabs(previous - phi) > kPolarTolerance && pass < kPolarMaxPasses;
+         ++pass) {
+        previous = phi;
+        const double es = el.e * std::sin(phi);
+        phi = kHalfPi - 2 * std::atan(t * std::pow((1 - es) / (1 + es), el.halfE));
+    }
+    return previous;
+}
+
+} // namespace
+
+void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0)
+{
+    zone[2] = detail::truncate((latitude + 80) * 0.125);
+    std::int64_t number;
+    if (FixedUTMZone) {
+        number = zone[1];
+    } else {
+        // A boundary meridian belongs to the zone east of it; 180 gives 61.
+        number = detail::truncate((longitude + 180) / 6 + 1);
+        zone[1] = number;
+    }
+
+    if (latitude < -80 || latitude > 84) {
+        lambda0 = 0;
+    } else if (latitude > 72 && longitude > 0 && longitude < 42) {
+        lambda0 = longitude < 9    ? kMeridian4_5
+                  : longitude < 21 ? kMeridian15
+                  : longitude < 33 ? kMeridian27
+                                   : kMeridian37_5;
+    } else if (longitude > 0 && latitude > 56 && latitude < 64 && longitude < 12) {
+        lambda0 = longitude < 3 ? kMeridian1_5 : kMeridian7_5;
+    } else {
+        // In double: a fixed zone may hold any integer a caller put there.
+        lambda0 = ((static_cast<double>(number) - 1) * 6 - 180 + 3) / kDegreesPerRadian;
+    }
+}
+
+void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error)
+{
+    const std::int64_t signedNumber = zone[1];
+    // The sign only tells the hemisphere. Checked before taking the absolute
+    // value, which the most negative integer does not have.
+    if (signedNumber == 0 || signedNumber < -61 || signedNumber > 61) {
+        detail::report("Invalid grid zone format");
+        error = -1;
+        return;
+    }
+    const std::int64_t number = signedNumber < 0 ? -signedNumber : signedNumber;
+    const double south = bandSouthEdge(zone[2]);
+    const std::int64_t west = 6 * (number - 1) - 180;
+
+    if (south < -80 || south > 84) {
+        lambda0 = 0;
+    } else if (south > 72 && west > 0 && west < 42) {
+        lambda0 = west < 9    ? kMeridian4_5
+                  : west < 21 ? kMeridian15
+                  : west < 33 ? kMeridian27
+                              : kMeridian37_5;
+    } else {
+        lambda0 = static_cast<double>(west + 3) / kDegreesPerRadian;
+    }
+    error = 0;
+}
+
+void ll2utm(double longitude, double latitude, double &easting, double &northing,
+            ZoneArray &zone)
+{
+    const Ellipsoid &el = currentEllipsoid();
+    const double phi = latitude * kRadiansPerDegree;
+    const double lambda = longitude * kRadiansPerDegree;
+    double lambda0 = 0;
+    get_grid_zone(longitude, latitude, zone, lambda0);
+
+    if (latitude > 84 || latitude < -80) {
+        // South: the north formulas on the mirrored point; the two sign flips
+        // of the longitude difference cancel in the easting.
+        const bool north = latitude > 84;
+        const double rho = el.rhoPerT * polarT(el, north ? phi : -phi);
+        const double dl = lambda - lambda0;
+        const double s = std::sin(dl), c = std::cos(dl);
+        easting = kUpsFalseOrigin + rho * s;
+        northing = north ? kUpsFalseOrigin - rho * c : kUpsFalseOrigin + rho * c;
+        return;
+    }
+
+    const double s = std::sin(phi), c = std::cos(phi);
+    const MultipleAngles m = multipleAngles(s, c);
+    const double M = a * (el.A0 * phi - el.A2 * m.s2 + el.A4 * m.s4 - el.A6 * m.s6);
+    const double tanPhi = s / c;
+    const double T = tanPhi * tanPhi;
+    const double C = el.ep2 * c * c;
+    const double N = a / std::sqrt(1 - el.e2 * s * s);
+    const double A = (lambda - lambda0) * c;
+    const double A2 = A * A;
+
+    const double x = kUtmScale * N
+        * (A + (1 - T + C) * A * A2 / 6
+           + (5 - 18 * T + T * T + 72 * C - 58 * el.ep2) * A * A2 * A2 / 120);
+    const double y = kUtmScale
+        * (M + N * tanPhi
+                   * (A2 / 2 + (5 - T + 9 * C + 4 * C * C) * A2 * A2 / 24
+                      + (61 - 58 * T + T * T + 600 * C - 330 * el.ep2) * A2 * A2 * A2 / 720));
+    easting = x + kUtmFalseEasting;
+    northing = y < 0 ? y + kUtmSouthFalseNorthing : y;
+}
+
+void utm2ll(double easting, double northing, double &longitude, double &latitude,
+            const ZoneArray &zone)
+{
+    const Ellipsoid &el = currentEllipsoid();
+    double lambda0 = 0;
+    std::int64_t error = 0;
+    get_lambda0(zone, lambda0, error);
+    if (error != 0) {
+        detail::report("Unable to translate UTM to LL");
+        return;
+    }
+    const double south = bandSouthEdge(zone[2]);
+
+    if (south > 84 || south < -80) {
+        const bool north = south > 84;
+        // The south pole is read as the north pole of the point turned half way.
+        double x = easting - kUpsFalseOrigin;
+        double y = northing - kUpsFalseOrigin;
+        if (!north) {
+            x = -x;
+            y = -y;
+        }
+        const double rho = std::sqrt(x * x + y * y);
+        const double phi = polarLatitude(el, rho * el.tPerRho);
+        const double turn = std::atan2(x, -y);
+        latitude = (north ? phi : -phi) * kInverseDegrees;
+        longitude = (north ? turn + lambda0 : lambda0 - turn) * kInverseDegrees;
+        return;
+    }
+
+    const double x = easting - kUtmFalseEasting;
+    const double y = south < 0 ? northing - kUtmSouthFalseNorthing : northing;
+    // Footpoint latitude: the latitude whose meridian distance is the northing.
+    const double mu = y * el.muPerNorthing;
+    const MultipleAngles m = multipleAngles(std::sin(mu), std::cos(mu));
+    const double phi1 = mu + el.fp2 * m.s2 + el.fp4 * m.s4 + el.fp6 * m.s6 + el.fp8 * m.s8;
+
+    const double s1 = std::sin(phi1), c1 = std::cos(phi1);
+    const double secPhi1 = 1 / c1;
+    const double tanPhi1 = s1 * secPhi1;
+    const double T1 = tanPhi1 * tanPhi1;
+    const double C1 = el.ep2 * c1 * c1;
+    const double w = 1 - el.e2 * s1 * s1;
+    // D = x / (0.9996 N1) with N1 = a / sqrt(w); N1 / R1 = w / (1 - e2).
+    const double D = x * std::sqrt(w) * el.inverseAScaled;
+    const double D2 = D * D;
+
+    const double phi = phi1
+        - tanPhi1 * w * el.inverseOneMinusE2
+              * (D2 / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 9 * el.ep2) * D2 * D2 / 24
+                 + (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 252 * el.ep2 - 3 * C1 * C1)
+                       * D2 * D2 * D2 / 720);
+    const double lambda = lambda0
+        + (D - (1 + 2 * T1 + C1) * D * D2 / 6
+           + (5 - 2 * C1 + 28 * T1 - 3 * C1 * C1 + 8 * el.ep2 + 24 * T1 * T1) * D * D2 * D2 / 120)
+              * secPhi1;
+    latitude = phi * kInverseDegrees;
+    longitude = lambda * kInverseDegrees;
+}
+
+} // namespace Korvane

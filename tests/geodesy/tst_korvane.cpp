@@ -1,0 +1,329 @@
+// Module state, datum table, truncation, messages and the grid-zone rules.
+#include "geodesy/Korvane.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr double kDegreesPerRadian = 57.2957795131;
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kUnwritten = -12345.5;  // marks an output a routine must leave alone
+} // namespace
+
+class TestKorvane : public QObject {
+    Q_OBJECT
+
+    std::vector<std::string> messages;
+
+private slots:
+    void init()
+    {
+        messages.clear();
+        Korvane::setMessageHandler([this](const std::string &text) { messages.push_back(text); });
+        Korvane::FixedUTMZone = false;
+        Korvane::selectDatum(0);
+    }
+    void cleanup() { Korvane::setMessageHandler(nullptr); }
+
+    // Runs first, before init() of any other test has touched the state.
+    void initTestCase()
+    {
+        QCOMPARE(Korvane::a, 0.0);
+        QCOMPARE(Korvane::b, 0.0);
+        QCOMPARE(Korvane::utmZone, (Korvane::ZoneArray{0, 0, 0}));
+        QCOMPARE(Korvane::FixedUTMZone, false);
+        QCOMPARE(Korvane::npts, std::int64_t(0));
+        QVERIFY(Korvane::DataAsEntered.empty());
+    }
+
+    void datumTable()
+    {
+        const struct { const char *name; double a, b; } expected[] = {
+            {"WGS 84", 6378137, 6356752.31425},
+            {"GRS 80", 6378137, 6356752.3},
+            {"CLARKE 1866", 6378206.4, 6356583.8},
+            {"International 1924", 6378388, 6356911.9},
+            {"Prov. S. American 1956", 6378388, 6356911.9},
+        };
+        QCOMPARE(Korvane::datums.size(), std::size(expected));
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            QCOMPARE(std::string(Korvane::datums[i].name), std::string(expected[i].name));
+            QCOMPARE(Korvane::datums[i].a, expected[i].a);
+            QCOMPARE(Korvane::datums[i].b, expected[i].b);
+            Korvane::selectDatum(int(i));
+            QCOMPARE(Korvane::a, expected[i].a);
+            QCOMPARE(Korvane::b, expected[i].b);
+        }
+        // Indices outside the table change nothing.
+        Korvane::selectDatum(2);
+        for (int bad : {-1, 5, 1000}) {
+            Korvane::selectDatum(bad);
+            QCOMPARE(Korvane::a, 6378206.4);
+            QCOMPARE(Korvane::b, 6356583.8);
+        }
+    }
+
+    void truncateToInt64_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("expected");
+        QTest::addRow("NaN") << kNaN << qint64(0);
+        QTest::addRow("+inf") << kInf << kMax;
+        QTest::addRow("-inf") << -kInf << kMin;
+        QTest::addRow("1e300") << 1e300 << kMax;
+        QTest::addRow("-1e300") << -1e300 << kMin;
+        QTest::addRow("9.3e18") << 9.3e18 << kMax;
+        QTest::addRow("-9.3e18") << -9.3e18 << kMin;
+        QTest::addRow("2^63") << 9223372036854775808.0 << kMax;
+        QTest::addRow("-2^63") << -9223372036854775808.0 << kMin;
+        QTest::addRow("largest below 2^63") << 9223372036854774784.0
+                                            << qint64(9223372036854774784LL);
+        QTest::addRow("-0.5") << -0.5 << qint64(0);
+        QTest::addRow("-0.0") << -0.0 << qint64(0);
+        QTest::addRow("0.9999") << 0.9999 << qint64(0);
+        QTest::addRow("19.8") << 19.8 << qint64(19);
+        QTest::addRow("-19.8") << -19.8 << qint64(-19);
+        QTest::addRow("61") << 61.0 << qint64(61);
+    }
+    void truncateToInt64()
+    {
+        QFETCH(double, value);
+        QFETCH(qint64, expected);
+        QCOMPARE(Korvane::truncateToInt64(value), expected);
+    }
+
+    // Zone, band and central meridian; lambda0 is compared in degrees.
+    void gridZone_data()
+    {
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<qint64>("heldZone");
+        QTest::addColumn<qint64>("zone");
+        QTest::addColumn<qint64>("band");
+        QTest::addColumn<double>("meridian");
+
+        auto row = [](const char *name, double lon, double lat, qint64 zone, qint64 band,
+                      double meridian) {
+            QTest::addRow("%s", name) << lon << lat << false << qint64(0) << zone << band << meridian;
+        };
+        row("zone 18 centre", -75, 40, 18, 15, -75);
+        row("origin", 0, 0, 31, 10, 3);
+        row("southern", -70, -33, 19, 5, -69);
+        row("180 is zone 61", 180, 0, 61, 10, 183);
+        row("-180 is zone 1", -180, 0, 1, 10, -177);
+        row("boundary goes east", -174, 0, 2, 10, -171);
+        row("just west of boundary", -174.000001, 0, 1, 10, -177);
+        row("56-64 west part", 2, 60, 31, 17, 1.5);
+        row("56-64 east part", 5, 60, 31, 17, 7.5);
+        row("56-64 up to 12", 11.9, 60, 32, 17, 7.5);
+        row("56-64 at 12", 12, 60, 33, 17, 15);
+        row("56-64 longitude 0", 0, 60, 31, 17, 3);
+        row("latitude 56 exactly", 5, 56, 31, 17, 3);
+        row("latitude 64 exactly", 5, 64, 31, 18, 3);
+        row("above 72 below 9", 8.9, 80, 32, 20, 4.5);
+        row("above 72 at 9", 9, 75, 32, 19, 15);
+        row("above 72 lon 10", 10, 75, 32, 19, 15);
+        row("above 72 at 21", 21, 73, 34, 19, 27);
+        row("above 72 at 33", 33, 84, 36, 20, 37.5);
+        row("above 72 at 42", 42, 80, 38, 20, 45);
+        row("above 72 longitude 0", 0, 75, 31, 19, 3);
+        row("latitude 72 exactly", 5, 72, 31, 19, 3);
+        row("latitude 84 is zoned", 10, 84, 32, 20, 15);
+        row("north polar", 10, 84.5, 32, 20, 0);
+        row("south polar band truncates to 0", 10, -80.5, 32, 0, 0);
+        row("latitude -80 is zoned", 10, -80, 32, 0, 9);
+        row("band 21", 10, 88, 32, 21, 0);
+        row("band -1", 10, -88, 32, -1, 0);
+        row("longitude beyond 180", 190, 0, 62, 10, 189);
+
+        auto fixedRow = [](const char *name, double lon, double lat, qint64 held, qint64 band,
+                           double meridian) {
+            QTest::addRow("%s", name) << lon << lat << true << held << held << band << meridian;
+        };
+        fixedRow("fixed zone 19", -63, 10, 19, 11, -69);
+        fixedRow("fixed keeps widened zone", 5, 60, 19, 17, 7.5);
+        fixedRow("fixed keeps polar", 10, 86, 19, 20, 0);
+        fixedRow("fixed negative zone is used as it is", -63, -10, -19, 8, -297);
+    }
+    void gridZone()
+    {
+        QFETCH(double, longitude);
+        QFETCH(double, latitude);
+        QFETCH(bool, fixed);
+        QFETCH(qint64, heldZone);
+        QFETCH(qint64, zone);
+        QFETCH(qint64, band);
+        QFETCH(double, meridian);
+
+        Korvane::FixedUTMZone = fixed;
+        Korvane::ZoneArray z{77, heldZone, 99};
+        double lambda0 = kUnwritten;
+        Korvane::get_grid_zone(longitude, latitude, z, lambda0);
+        QCOMPARE(z[0], qint64(77));
+        QCOMPARE(z[1], zone);
+        QCOMPARE(z[2], band);
+        QVERIFY2(std::fabs(lambda0 * kDegreesPerRadian - meridian) < 1e-9,
+                 qPrintable(QString::number(lambda0 * kDegreesPerRadian, 'g', 17)));
+        QVERIFY(messages.empty());
+    }
+
+    // Numbers no caller checks: the zone array takes whatever truncation
+    // gives, the meridian stays a number, nothing is undefined.
+    void gridZoneBadNumbers_data()
+    {
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<qint64>("zone");
+        QTest::addColumn<qint64>("band");
+        QTest::addRow("NaN longitude") << kNaN << 10.0 << qint64(0) << qint64(11);
+        QTest::addRow("NaN latitude") << 10.0 << kNaN << qint64(32) << qint64(0);
+        QTest::addRow("huge longitude") << 1e300 << 10.0 << kMax << qint64(11);
+        QTest::addRow("-inf longitude") << -kInf << 10.0 << kMin << qint64(11);
+        QTest::addRow("huge latitude") << 10.0 << 1e300 << qint64(32) << kMax;
+        QTest::addRow("-inf latitude") << 10.0 << -kInf << qint64(32) << kMin;
+    }
+    void gridZoneBadNumbers()
+    {
+        QFETCH(double, longitude);
+        QFETCH(double, latitude);
+        QFETCH(qint64, zone);
+        QFETCH(qint64, band);
+        Korvane::ZoneArray z{};
+        double lambda0 = kUnwritten;
+        Korvane::get_grid_zone(longitude, latitude, z, lambda0);
+        QCOMPARE(z[1], zone);
+        QCOMPARE(z[2], band);
+        QVERIFY(lambda0 != kUnwritten);
+
+        // A fixed zone at the ends of the range.
+        Korvane::FixedUTMZone = true;
+        for (std::int64_t held : {std::int64_t(kMax), std::int64_t(kMin)}) {
+            z = {0, held, 0};
+            Korvane::get_grid_zone(10, 10, z, lambda0);
+            QCOMPARE(z[1], held);
+            QVERIFY(std::isfinite(lambda0));
+        }
+    }
+
+    void lambda0_data()
+    {
+        QTest::addColumn<qint64>("zone");
+        QTest::addColumn<qint64>("band");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("meridian");
+        auto ok = [](const char *name, qint64 zone, qint64 band, double meridian) {
+            QTest::addRow("%s", name) << zone << band << true << meridian;
+        };
+        auto bad = [](const char *name, qint64 zone) {
+            QTest::addRow("%s", name) << zone << qint64(15) << false << 0.0;
+        };
+        ok("zone 19", 19, 5, -69);
+        ok("negative zone 19", -19, 5, -69);
+        ok("zone 1", 1, 15, -177);
+        ok("zone 61", 61, 15, 183);
+        ok("zone -61", -61, 15, 183);
+        ok("band 20 zone 32", 32, 20, 4.5);
+        ok("band 20 zone 33", 33, 20, 15);
+        ok("band 20 zone 34", 34, 20, 15);
+        ok("band 20 zone 35", 35, 20, 27);
+        ok("band 20 zone 36", 36, 20, 27);
+        ok("band 20 zone 37", 37, 20, 37.5);
+        ok("band 20 zone 31 stays", 31, 20, 3);
+        ok("band 20 zone 38 stays", 38, 20, 45);
+        ok("band 19 is not widened", 32, 19, 9);
+        ok("no 56-64 rule", 31, 17, 3);
+        ok("band 21 polar", 32, 21, 0);
+        ok("band -1 polar", 32, -1, 0);
+        ok("band 0 zoned", 32, 0, 9);
+        ok("huge band", 32, kMax, 0);
+        ok("most negative band", 32, kMin, 0);
+        bad("zone 0", 0);
+        bad("zone 62", 62);
+        bad("zone -62", -62);
+        bad("largest zone", kMax);
+        bad("most negative zone", kMin);
+    }
+    void lambda0()
+    {
+        QFETCH(qint64, zone);
+        QFETCH(qint64, band);
+        QFETCH(bool, valid);
+        QFETCH(double, meridian);
+        const Korvane::ZoneArray z{0, zone, band};
+        double lambda0 = kUnwritten;
+        std::int64_t error = 12;
+        Korvane::get_lambda0(z, lambda0, error);
+        if (valid) {
+            QCOMPARE(error, std::int64_t(0));
+            QVERIFY2(std::fabs(lambda0 * kDegreesPerRadian - meridian) < 1e-9,
+                     qPrintable(QString::number(lambda0 * kDegreesPerRadian, 'g', 17)));
+            QVERIFY(messages.empty());
+        } else {
+            QCOMPARE(error, std::int64_t(-1));
+            QCOMPARE(lambda0, kUnwritten);
+            QCOMPARE(messages, std::vector<std::string>{"Invalid grid zone format"});
+        }
+    }
+
+    // The zone pair the forward rules produce is one get_lambda0 accepts, with
+    // the same meridian wherever no widened zone applies.
+    void lambda0MatchesGridZone()
+    {
+        for (double lon = -180; lon <= 180; lon += 0.5) {
+            for (double lat : {-79.5, -33.0, 0.0, 40.0, 70.0}) {
+                Korvane::ZoneArray z{};
+                double forward = 0, inverse = kUnwritten;
+                std::int64_t error = 1;
+                Korvane::get_grid_zone(lon, lat, z, forward);
+                Korvane::get_lambda0(z, inverse, error);
+                if (lat > 56 && lat < 64 && lon > 0 && lon < 12)
+                    continue;
+                QCOMPARE(error, std::int64_t(0));
+                QCOMPARE(inverse, forward);
+            }
+        }
+        QVERIFY(messages.empty());
+    }
+
+    void messagesGoThroughTheHandler()
+    {
+        double lon = kUnwritten, lat = kUnwritten;
+        Korvane::utm2ll(500000, 4000000, lon, lat, Korvane::ZoneArray{0, 0, 15});
+        Korvane::utm2ll(500000, 4000000, lon, lat, Korvane::ZoneArray{0, 62, 15});
+        const std::vector<std::string> expected{
+            "Invalid grid zone format", "Unable to translate UTM to LL",
+            "Invalid grid zone format", "Unable to translate UTM to LL"};
+        QCOMPARE(messages, expected);
+        QCOMPARE(lon, kUnwritten);
+        QCOMPARE(lat, kUnwritten);
+
+        // The projections proper never speak, whatever they are given.
+        messages.clear();
+        double e = 0, n = 0;
+        Korvane::ZoneArray z{};
+        for (double v : {kNaN, kInf, -kInf, 1e300, 0.0, 95.0, -95.0}) {
+            Korvane::ll2utm(v, v, e, n, z);
+            Korvane::utm2ll(v, v, lon, lat, Korvane::ZoneArray{0, 31, 15});
+        }
+        QVERIFY(messages.empty());
+
+        // Back to the default handler: messages are dropped.
+        Korvane::setMessageHandler(nullptr);
+        lon = lat = kUnwritten;
+        Korvane::utm2ll(500000, 4000000, lon, lat, Korvane::ZoneArray{0, 0, 15});
+        QVERIFY(messages.empty());
+        QCOMPARE(lon, kUnwritten);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKorvane)
+#include "tst_korvane.moc"
