@@ -125,8 +125,19 @@ private:
         const int column = m_index.column();
         const QByteArray utf8 = text.toUtf8();
         m_model.setCellUtf8(row, column, std::string_view(utf8.constData(), utf8.size()));
-        if (m_listbox.cellTextChange)
-            m_listbox.cellTextChange(row, column);
+        if (!m_listbox.cellTextChange)
+            return;
+        const bool hadFocus = editor->hasFocus();
+        m_listbox.cellTextChange(row, column);
+        // A message box shown by the hook took the focus; give it back so that
+        // typing goes on where it stopped, whatever the window system does.
+        if (hadFocus && editor == m_editor.data() && !editor->hasFocus()
+            && !QApplication::activeModalWidget()) {
+            QWidget *window = editor->window();
+            if (!window->isActiveWindow())
+                window->activateWindow();
+            editor->setFocus(Qt::ActiveWindowFocusReason);
+        }
     }
 
     Listbox &m_listbox;
@@ -269,7 +280,7 @@ void Listbox::setSelected(int row, bool selected)
 void Listbox::editCell(int row, int column)
 {
     const QModelIndex index = m_model->index(row, column);
-    if (!index.isValid())
+    if (!(m_model->flags(index) & Qt::ItemIsEditable))
         return;
     // The view opens no editor while another is open.
     if (QWidget *open = cellEditor())

@@ -1,0 +1,632 @@
+#include "tests/support/ModalHelper.h"
+#include "toolkit/Listbox.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/UiServices.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+#include <memory>
+#include <random>
+#include <tuple>
+
+using Type = Listbox::ColumnType;
+using Seen = std::tuple<int, int, QString>;  // row, column, cell text when the hook ran
+
+namespace {
+
+// The entry table's set-up: a check box column with row numbers, five editable
+// columns.
+std::unique_ptr<Listbox> entryTable(int rows)
+{
+    auto box = std::make_unique<Listbox>();
+    box->setColumnCount(6);
+    box->setColumnWidths(QStringLiteral("60,80,80,80,80,80"));
+    box->setColumnType(0, Type::CheckBox);
+    for (int c = 1; c < 6; ++c)
+        box->setColumnType(c, Type::Editable);
+    for (int r = 0; r < rows; ++r) {
+        box->addRow();
+        box->setCell(r, 0, integerToText(r + 1));
+    }
+    box->resize(560, 240);
+    box->show();
+    return box;
+}
+
+QLineEdit *editorOf(const Listbox &box) { return qobject_cast<QLineEdit *>(box.cellEditor()); }
+
+QPoint cellCentre(const Listbox &box, int row, int column)
+{
+    return box.visualRect(box.model()->index(row, column)).center();
+}
+
+// Through the window, so that Qt sees press, release, press, double click.
+void doubleClick(Listbox &box, QPoint inViewport)
+{
+    QTest::mouseDClick(box.window()->windowHandle(), Qt::LeftButton, {},
+                       box.viewport()->mapTo(box.window(), inViewport));
+}
+
+}  // namespace
+
+class TestListbox : public QObject {
+    Q_OBJECT
+private slots:
+    void typingRaisesTextHookPerKeystroke();
+    void userOpensEditorByDoubleClickOrTyping();
+    void editCellOpensEditorWithTextSelected();
+    void keyHookSeesKeysFirst_data();
+    void keyHookSeesKeysFirst();
+    void keyHookMovesEditingLikeTheEntryTable();
+    void messageBoxFromTextHookKeepsEditor();
+    void backgroundHookPaintsUnderContentAndSelection();
+    void checkBoxToggledByClickingIt();
+    void columnWidths_data();
+    void columnWidths();
+    void rowsRemovedAndCleared();
+    void batchAnnouncesOnceAtEnd();
+    void cellsMatchReferenceAfterRandomEdits();
+    void selection();
+};
+
+void TestListbox::typingRaisesTextHookPerKeystroke()
+{
+    auto box = entryTable(2);
+    QList<Seen> seen;
+    box->cellTextChange = [&](int row, int column) { seen << Seen{row, column, box->cell(row, column)}; };
+
+    box->setCell(0, 1, QStringLiteral("7"));
+    box->editCell(0, 1);
+    QLineEdit *editor = editorOf(*box);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "-70");
+    QCOMPARE(seen, (QList<Seen>{{0, 1, "-"}, {0, 1, "-7"}, {0, 1, "-70"}}));
+
+    // Writing the cell on every keystroke must not move the caret.
+    QTest::keyClick(editor, Qt::Key_Left);
+    QTest::keyClick(editor, Qt::Key_Left);
+    QTest::keyClicks(editor, "5");
+    QCOMPARE(editor->text(), QStringLiteral("-570"));
+    QCOMPARE(editor->cursorPosition(), 2);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(seen.last(), (Seen{0, 1, "-70"}));
+    QCOMPARE(seen.size(), 5);
+
+    // Code never raises it, not even for the cell being edited.
+    seen.clear();
+    box->setCell(0, 2, QStringLiteral("-33"));
+    box->setCellUtf8(1, 1, "12");
+    box->setCell(0, 1, QStringLiteral("-71"));
+    QVERIFY(seen.isEmpty());
+    QCOMPARE(editor->text(), QStringLiteral("-71"));
+
+    // Committing the editor (Return) writes no second notification either.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!box->cellEditor());
+    QVERIFY(seen.isEmpty());
+    QCOMPARE(box->cell(0, 1), QStringLiteral("-71"));
+}
+
+void TestListbox::userOpensEditorByDoubleClickOrTyping()
+{
+    auto box = entryTable(2);
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QList<Seen> seen;
+    box->cellTextChange = [&](int row, int column) { seen << Seen{row, column, box->cell(row, column)}; };
+
+    doubleClick(*box, cellCentre(*box, 1, 3));
+    QLineEdit *editor = editorOf(*box);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "4");
+    QCOMPARE(seen, (QList<Seen>{{1, 3, "4"}}));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!box->cellEditor());
+
+    // A key typed on a current cell opens its editor and is its first character.
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, cellCentre(*box, 1, 4));
+    QVERIFY(!box->cellEditor());
+    QTest::keyClick(box.get(), Qt::Key_8);
+    QVERIFY(editorOf(*box));
+    QCOMPARE(seen.last(), (Seen{1, 4, "8"}));
+
+    // The check box column holds the program's row numbers: no editor.
+    QTest::keyClick(editorOf(*box), Qt::Key_Return);
+    QTRY_VERIFY(!box->cellEditor());
+    doubleClick(*box, box->visualRect(box->model()->index(0, 0)).topRight() + QPoint(-4, 4));
+    QVERIFY(!box->cellEditor());
+    QCOMPARE(box->cell(0, 0), QStringLiteral("1"));
+}
+
+void TestListbox::editCellOpensEditorWithTextSelected()
+{
+    auto box = entryTable(2);
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box.get()));
+    box->setCell(1, 2, QStringLiteral("-33.5"));
+    QVERIFY(!box->cellEditor());
+
+    box->editCell(1, 2);
+    QLineEdit *editor = editorOf(*box);
+    QVERIFY(editor);
+    QCOMPARE(editor->selectedText(), QStringLiteral("-33.5"));
+    QVERIFY(editor->hasFocus());
+
+    // Moving on from an open editor: the old one closes, the new one opens.
+    QPointer<QLineEdit> first = editor;
+    box->setCell(0, 4, QStringLiteral("345678.1"));
+    box->editCell(0, 4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(editorOf(*box));
+    QCOMPARE(editorOf(*box)->selectedText(), QStringLiteral("345678.1"));
+
+    // Cells that cannot be edited, or do not exist, open nothing and leave the
+    // open editor alone.
+    box->editCell(0, 0);
+    box->editCell(5, 1);
+    box->editCell(0, 9);
+    QVERIFY(editorOf(*box));
+    QCOMPARE(box->currentIndex(), box->model()->index(0, 4));
+}
+
+void TestListbox::keyHookSeesKeysFirst_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<int>("editedColumn");  // -1: editor closed
+    QTest::addColumn<QString>("cellText");
+
+    const int none = Qt::NoModifier;
+    QTest::addRow("Tab handled") << int(Qt::Key_Tab) << none << true << 2 << "34";
+    QTest::addRow("Tab default") << int(Qt::Key_Tab) << none << false << 3 << "34";
+    QTest::addRow("Shift+Tab handled") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << true
+                                       << 2 << "34";
+    QTest::addRow("Shift+Tab default") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false
+                                       << 1 << "34";
+    QTest::addRow("Return handled") << int(Qt::Key_Return) << none << true << 2 << "34";
+    QTest::addRow("Return default") << int(Qt::Key_Return) << none << false << -1 << "34";
+    QTest::addRow("Enter default") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << -1
+                                   << "34";
+    QTest::addRow("letter handled") << int(Qt::Key_A) << none << true << 2 << "34";
+    QTest::addRow("letter default") << int(Qt::Key_A) << none << false << 2 << "a";
+}
+
+void TestListbox::keyHookSeesKeysFirst()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, handled);
+    QFETCH(int, editedColumn);
+    QFETCH(QString, cellText);
+
+    auto box = entryTable(2);
+    box->setCell(0, 1, QStringLiteral("12"));
+    box->setCell(0, 2, QStringLiteral("34"));
+    QList<std::tuple<int, int, int>> keys;
+    box->cellKeyDown = [&](int row, int column, QKeyEvent *event) {
+        keys << std::tuple{row, column, event->key()};
+        return handled && event->key() == key;
+    };
+    QList<Seen> seen;
+    box->cellTextChange = [&](int row, int column) { seen << Seen{row, column, box->cell(row, column)}; };
+
+    box->editCell(0, 2);
+    QTest::keyClick(editorOf(*box), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(keys.contains(std::tuple{0, 2, key}));
+    QCOMPARE(box->cell(0, 2), cellText);
+    if (editedColumn < 0) {
+        QTRY_VERIFY(!box->cellEditor());
+        return;
+    }
+    QCoreApplication::processEvents();
+    // Typing shows which cell the editor is on now.
+    QVERIFY(editorOf(*box));
+    seen.clear();
+    QTest::keyClicks(editorOf(*box), "9");
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(std::get<0>(seen[0]), 0);
+    QCOMPARE(std::get<1>(seen[0]), editedColumn);
+}
+
+void TestListbox::keyHookMovesEditingLikeTheEntryTable()
+{
+    auto box = entryTable(2);
+    box->setCell(1, 1, QStringLiteral("-70"));
+    box->cellKeyDown = [&](int row, int column, QKeyEvent *event) {
+        if (event->key() == Qt::Key_Tab && column == 2 && row + 1 < box->rowCount()) {
+            box->editCell(row + 1, 1);
+            return true;
+        }
+        if (event->key() == Qt::Key_Return) {
+            box->addRow();
+            box->setCell(box->rowCount() - 1, 0, integerToText(box->rowCount()));
+            box->editCell(box->rowCount() - 1, 1);
+            return true;
+        }
+        return false;
+    };
+    QList<Seen> seen;
+    box->cellTextChange = [&](int row, int column) { seen << Seen{row, column, box->cell(row, column)}; };
+
+    box->editCell(0, 2);
+    QPointer<QWidget> first = box->cellEditor();
+    QTest::keyClick(editorOf(*box), Qt::Key_Tab);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QCOMPARE(editorOf(*box)->selectedText(), QStringLiteral("-70"));
+    QTest::keyClicks(editorOf(*box), "5");
+    QCOMPARE(seen.last(), (Seen{1, 1, "5"}));
+
+    QTest::keyClick(editorOf(*box), Qt::Key_Return);
+    QCOMPARE(box->rowCount(), 3);
+    QCOMPARE(box->cell(2, 0), QStringLiteral("3"));
+    QTest::keyClicks(editorOf(*box), "1");
+    QCOMPARE(seen.last(), (Seen{2, 1, "1"}));
+    QCOMPARE(box->cell(1, 1), QStringLiteral("5"));
+}
+
+void TestListbox::messageBoxFromTextHookKeepsEditor()
+{
+    auto box = entryTable(1);
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box.get()));
+
+    bool complain = false;
+    int raised = 0;
+    QStringList shown;
+    QtUiServices dialogs;
+    auto answer = [&shown](QMessageBox *message) {
+        shown << message->text();
+        QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
+    };
+    box->cellTextChange = [&](int, int) {
+        ++raised;
+        if (!complain)
+            return;
+        complain = false;
+        // Two boxes in a row, as a failed conversion shows them.
+        whenModal<QMessageBox>(answer);
+        dialogs.message(QStringLiteral("Invalid grid zone format"));
+        whenModal<QMessageBox>(answer);
+        dialogs.message(QStringLiteral("Unable to translate UTM to LL"));
+    };
+
+    box->editCell(0, 3);
+    QPointer<QLineEdit> editor = editorOf(*box);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "12");
+    QTest::keyClick(editor, Qt::Key_Left);
+    complain = true;
+    QTest::keyClicks(editor, "-");
+    QCOMPARE(shown, (QStringList{"Invalid grid zone format", "Unable to translate UTM to LL"}));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor);
+    QCOMPARE(box->cellEditor(), editor.data());
+    QCOMPARE(editor->text(), QStringLiteral("1-2"));
+    QCOMPARE(editor->cursorPosition(), 2);
+    QTRY_VERIFY(editor->hasFocus());
+
+    QTest::keyClicks(editor, "5");
+    QCOMPARE(raised, 4);
+    QCOMPARE(box->cell(0, 3), QStringLiteral("1-52"));
+}
+
+void TestListbox::backgroundHookPaintsUnderContentAndSelection()
+{
+    auto box = entryTable(3);
+    const QColor even(10, 200, 30);
+    const QColor odd(200, 10, 30);
+    QRect paintedRect;
+    box->cellBackgroundPaint = [&](QPainter &painter, int row, int column, const QRect &rect) {
+        painter.fillRect(rect, row % 2 == 0 ? even : odd);
+        if (row == 0 && column == 3)
+            paintedRect = rect;
+        return false;
+    };
+    box->setCell(2, 3, QStringLiteral("WWWWWWWW"));
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+
+    auto model = box->model();
+    QImage image = box->viewport()->grab().toImage();
+    QCOMPARE(paintedRect, box->visualRect(model->index(0, 3)));
+    QCOMPARE(image.pixelColor(cellCentre(*box, 0, 3)), even);
+    QCOMPARE(image.pixelColor(cellCentre(*box, 1, 3)), odd);
+    // The check box column too, beside its number.
+    const QRect numberCell = box->visualRect(model->index(1, 0));
+    QCOMPARE(image.pixelColor(numberCell.right() - 4, numberCell.center().y()), odd);
+    // Text is drawn over the background: the cell is no longer one colour.
+    const QRect textCell = box->visualRect(model->index(2, 3));
+    bool textDrawn = false;
+    for (int x = textCell.left() + 2; x < textCell.right() - 2 && !textDrawn; ++x)
+        textDrawn = image.pixelColor(x, textCell.center().y()) != even;
+    QVERIFY(textDrawn);
+
+    // The selection is drawn over the background.
+    box->setSelected(1, true);
+    image = box->viewport()->grab().toImage();
+    QVERIFY(image.pixelColor(cellCentre(*box, 1, 3)) != odd);
+    QCOMPARE(image.pixelColor(cellCentre(*box, 0, 3)), even);
+}
+
+void TestListbox::checkBoxToggledByClickingIt()
+{
+    auto box = entryTable(2);
+    box->setCellCheck(1, 0, true);
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+
+    auto indicator = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(box->viewport());
+        option.rect = box->visualRect(box->model()->index(row, 0));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = box->cell(row, 0);
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        return box->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, box.get());
+    };
+
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, indicator(0).center());
+    QVERIFY(box->cellCheck(0, 0));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, indicator(1).center());
+    QVERIFY(!box->cellCheck(1, 0));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, indicator(0).center());
+    QVERIFY(!box->cellCheck(0, 0));
+
+    // A click beside the box selects the row and leaves the check alone.
+    const QRect cell = box->visualRect(box->model()->index(1, 0));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 4, cell.center().y()));
+    QVERIFY(!box->cellCheck(1, 0));
+    QVERIFY(box->isSelected(1));
+    QCOMPARE(box->cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(box->cell(1, 0), QStringLiteral("2"));
+}
+
+void TestListbox::columnWidths_data()
+{
+    QTest::addColumn<int>("columnsBefore");
+    QTest::addColumn<QString>("widths");
+    QTest::addColumn<int>("columnsAfter");
+    QTest::addColumn<QList<int>>("expected");  // 0: the default width
+
+    QTest::addRow("one each") << 3 << "60,80,80" << 3 << QList<int>{60, 80, 80};
+    QTest::addRow("more widths than columns") << 3 << "60,80,80,90,100" << 3
+                                              << QList<int>{60, 80, 80};
+    QTest::addRow("fewer widths than columns") << 4 << "60,70" << 4 << QList<int>{60, 70, 0, 0};
+    QTest::addRow("blanks around") << 3 << " 50, 40 ,30" << 3 << QList<int>{50, 40, 30};
+    QTest::addRow("empty entry") << 3 << "60,,70" << 3 << QList<int>{60, 0, 70};
+    QTest::addRow("columns added later") << 1 << "60,80,90" << 4 << QList<int>{60, 80, 90, 0};
+}
+
+void TestListbox::columnWidths()
+{
+    QFETCH(int, columnsBefore);
+    QFETCH(QString, widths);
+    QFETCH(int, columnsAfter);
+    QFETCH(QList<int>, expected);
+
+    Listbox box;
+    const int defaultWidth = box.horizontalHeader()->defaultSectionSize();
+    box.setColumnCount(columnsBefore);
+    box.setColumnWidths(widths);
+    box.setColumnCount(columnsAfter);
+    QCOMPARE(box.columnCount(), columnsAfter);
+    QCOMPARE(box.horizontalHeader()->count(), columnsAfter);
+    QList<int> actual;
+    for (int c = 0; c < columnsAfter; ++c)
+        actual << box.columnWidth(c);
+    for (int &w : expected)
+        w = w == 0 ? defaultWidth : w;
+    QCOMPARE(actual, expected);
+}
+
+void TestListbox::rowsRemovedAndCleared()
+{
+    auto box = entryTable(5);
+    for (int r = 0; r < 5; r += 2)
+        box->setCellCheck(r, 0, true);
+    box->setCell(4, 5, QStringLiteral("6344567.98765"));
+    box->setHeading(0, QStringLiteral("No"));
+
+    // Rows 2 and 4 of five, counted from 1, removed from the last.
+    box->removeRow(3);
+    box->removeRow(1);
+    box->removeRow(7);
+    box->removeRow(-1);
+    QCOMPARE(box->rowCount(), 3);
+    QCOMPARE(box->verticalHeader()->count(), 3);
+    QCOMPARE((QStringList{box->cell(0, 0), box->cell(1, 0), box->cell(2, 0)}),
+             (QStringList{"1", "3", "5"}));
+    QVERIFY(box->cellCheck(0, 0) && box->cellCheck(1, 0) && box->cellCheck(2, 0));
+    QCOMPARE(box->cell(2, 5), QStringLiteral("6344567.98765"));
+
+    box->setSelected(1, true);
+    box->deleteAllRows();
+    QCOMPARE(box->rowCount(), 0);
+    QCOMPARE(box->verticalHeader()->count(), 0);
+    QCOMPARE(box->columnCount(), 6);
+    QCOMPARE(box->heading(0), QStringLiteral("No"));
+    QCOMPARE(box->columnWidth(0), 60);
+    box->addRow();
+    QCOMPARE(box->cell(0, 0), QString());
+    QVERIFY(!box->cellCheck(0, 0));
+    QVERIFY(!box->isSelected(0));
+
+    // Cells of dropped columns do not come back with the column.
+    box->setCell(0, 5, QStringLiteral("x"));
+    box->setColumnCount(5);
+    QCOMPARE(box->cell(0, 5), QString());
+    box->setColumnCount(6);
+    QCOMPARE(box->cell(0, 5), QString());
+}
+
+void TestListbox::batchAnnouncesOnceAtEnd()
+{
+    auto box = entryTable(0);
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QAbstractItemModel *model = box->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+
+    // One by one, each change is announced and the view follows.
+    for (int r = 0; r < 3; ++r)
+        box->addRow();
+    box->setCell(2, 1, QStringLiteral("-70"));
+    QCOMPARE(inserted.size(), 3);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(box->verticalHeader()->count(), 3);
+
+    inserted.clear();
+    changed.clear();
+    {
+        Listbox::Batch batch(*box);
+        {
+            Listbox::Batch inner(*box);
+            box->deleteAllRows();
+            for (int r = 0; r < 1000; ++r) {
+                box->addRow();
+                box->setCell(r, 0, integerToText(r + 1));
+                box->setCellCheck(r, 0, true);
+            }
+        }
+        box->removeRow(0);
+        box->setHeading(1, QStringLiteral("Longitude"));
+        QCOMPARE(reset.size(), 0);
+    }
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(box->rowCount(), 999);
+    QCOMPARE(box->verticalHeader()->count(), 999);
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Longitude"));
+    QCOMPARE(model->index(998, 0).data().toString(), QStringLiteral("1000"));
+    QCOMPARE(model->index(998, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+
+    box->scrollToBottom();
+    const QImage image = box->viewport()->grab().toImage();
+    QVERIFY(!image.isNull());
+    QVERIFY(box->rowAt(box->viewport()->height() - 2) > 900);
+}
+
+void TestListbox::cellsMatchReferenceAfterRandomEdits()
+{
+    // Compares the packed rows with a plain table under random edits: texts
+    // growing, shrinking, emptied, non-ASCII, checks, rows and columns coming
+    // and going.
+    Listbox box;
+    int columns = 7;
+    box.setColumnCount(columns);
+    QList<QStringList> texts;
+    QList<QList<bool>> checks;
+    auto addRow = [&] {
+        box.addRow();
+        texts << QStringList(columns);
+        checks << QList<bool>(columns, false);
+    };
+    for (int r = 0; r < 12; ++r)
+        addRow();
+
+    std::mt19937 random(7);
+    const QString alphabet = QStringLiteral("0123456789.-eé€ ");
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 4000; ++step) {
+        const int action = pick(100);
+        const int row = pick(texts.size());
+        const int column = pick(columns);
+        if (action < 60) {
+            QString text;
+            for (int k = pick(4) == 0 ? 0 : pick(20); k > 0; --k)
+                text += alphabet[pick(alphabet.size())];
+            if (action % 2) {
+                box.setCell(row, column, text);
+            } else {
+                const QByteArray utf8 = text.toUtf8();
+                box.setCellUtf8(row, column, std::string_view(utf8.constData(), utf8.size()));
+            }
+            texts[row][column] = text;
+        } else if (action < 85) {
+            const bool on = pick(2);
+            box.setCellCheck(row, column, on);
+            checks[row][column] = on;
+        } else if (action < 92) {
+            if (texts.size() > 1) {
+                box.removeRow(row);
+                texts.removeAt(row);
+                checks.removeAt(row);
+            }
+        } else if (action < 97) {
+            addRow();
+        } else {
+            const int newColumns = 1 + pick(9);
+            box.setColumnCount(newColumns);
+            for (int r = 0; r < texts.size(); ++r) {
+                texts[r].resize(newColumns);
+                checks[r].resize(newColumns);
+                for (int c = columns; c < newColumns; ++c) {
+                    texts[r][c].clear();
+                    checks[r][c] = false;
+                }
+            }
+            columns = newColumns;
+        }
+        if (step % 200 != 0 && step != 3999)
+            continue;
+        QCOMPARE(box.rowCount(), texts.size());
+        QCOMPARE(box.columnCount(), columns);
+        for (int r = 0; r < texts.size(); ++r) {
+            for (int c = 0; c < columns; ++c) {
+                QCOMPARE(box.cell(r, c), texts[r][c]);
+                const std::string_view utf8 = box.cellUtf8(r, c);
+                QCOMPARE(QByteArray(utf8.data(), utf8.size()), texts[r][c].toUtf8());
+                QCOMPARE(box.cellCheck(r, c), checks[r][c]);
+            }
+        }
+    }
+    // Outside the table everything reads as empty and writes are ignored.
+    box.setCell(-1, 0, QStringLiteral("x"));
+    box.setCell(0, columns, QStringLiteral("x"));
+    box.setCellCheck(texts.size(), 0, true);
+    QCOMPARE(box.cell(texts.size(), 0), QString());
+    QCOMPARE(box.cell(0, columns), QString());
+    QVERIFY(!box.cellCheck(0, -1));
+    QCOMPARE(box.rowCount(), texts.size());
+}
+
+void TestListbox::selection()
+{
+    auto box = entryTable(4);
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    auto selectedRows = [&] {
+        QList<int> rows;
+        for (int r = 0; r < box->rowCount(); ++r)
+            if (box->isSelected(r))
+                rows << r;
+        return rows;
+    };
+
+    box->setSelected(0, true);
+    box->setSelected(2, true);
+    QCOMPARE(selectedRows(), QList<int>{2});
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(*box, 3, 2));
+    QCOMPARE(selectedRows(), QList<int>{3});
+
+    box->setMultipleSelection(true);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, cellCentre(*box, 1, 2));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(*box, 3, 4));
+    QCOMPARE(selectedRows(), (QList<int>{1, 3}));
+    box->setSelected(0, true);
+    box->setSelected(3, false);
+    QCOMPARE(selectedRows(), (QList<int>{0, 1}));
+    QVERIFY(!box->isSelected(9));
+}
+
+QTEST_MAIN(TestListbox)
+#include "tst_listbox.moc"
