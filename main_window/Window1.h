@@ -3,8 +3,80 @@
 
 #include <QMainWindow>
 
+#include <array>
+#include <cstdint>
+
+class Listbox;
+class MenuBar;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTabWidget;
+
+// The zone map's drawing surface; it never takes the keyboard focus.
+class Canvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit Canvas(QWidget *parent = nullptr);
+};
+
 class Window1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Window1(QWidget *parent = nullptr);
+    // Takes `menuBar` (MenuBar1) as its menu bar and binds its menu handlers to
+    // it; without one it builds an empty bar of its own.
+    explicit Window1(MenuBar *menuBar = nullptr, QWidget *parent = nullptr);
+    ~Window1() override;
+
+    MenuBar *menuBar1() const { return m_menuBar; }
+
+    // Binds this window's menu handlers by item name.
+    void AddMenuHandlers();
+    // Makes column 0 of the entry table a check box column and 1 to 5 editable.
+    void Listbox1_Open();
+
+    // Menu commands of the file menu, defined beside the coordinate list code.
+    bool _FileOpen_Action();
+    bool _FileNew_Action();
+    bool _FileSaveTable_Action();
+    bool _FileSaveUTM_Action();
+    bool _FileSaveLongLatitude_Action();
+    void writeTextFile(const QString &mode);
+
+    // Controls, placed as designed for a content area of 816 x 695 pixels.
+    QTabWidget *TabPanel1;
+    // Tab 0, "Table"
+    Listbox *Listbox1;
+    QRadioButton *RadioButton1;
+    QRadioButton *RadioButton2;
+    QButtonGroup *entryModeGroup;
+    QPushButton *PushButton1;
+    QLabel *Label1;
+    QComboBox *PopupMenu1;
+    QPushButton *PushButton2;
+    // Tab 1, "Parsed File"
+    Listbox *Listbox2;
+    // Tab 2, "Zone Map"
+    Canvas *Canvas1;
+    QScrollBar *ScrollBarY;
+    QScrollBar *ScrollBarx;
+
+    // Offset of the zone map picture.
+    std::int64_t shiftX = 0;
+    std::int64_t shiftY = 0;
+    // Where the imported table keeps its coordinates: [1] longitude, [2] latitude,
+    // [3] easting, [4] northing, [5] zone; [0] is not used.
+    std::array<std::int64_t, 6> locColumns{};
+    bool hasHeaderLine = false;
+
+    static constexpr QSize designSize{816, 695};
+
+private:
+    class Anchors;
+
+    MenuBar *m_menuBar;
+    Anchors *m_anchors;
 };
