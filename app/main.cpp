@@ -1,11 +1,13 @@
-#include "main_window/Window1.h"
+#include "app/App.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    Window1 window;
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvane"));
+    QApplication::setApplicationVersion(QStringLiteral("1.5.1"));
+    App app;
+    app.Event_Open();
+    return QApplication::exec();
 }

@@ -1,0 +1,38 @@
+// The application object: MenuBar1 with the application's menu handlers, the
+// main window Window1, and the open handler run once at start.
+#pragma once
+
+#include "app/About.h"
+#include "toolkit/SingleInstance.h"
+
+#include <QObject>
+
+#include <memory>
+
+class MenuBar;
+class Window1;
+
+class App : public QObject {
+    Q_OBJECT
+public:
+    // Needs a QApplication. Builds MenuBar1, binds the application's handlers,
+    // and creates and shows Window1 as the default window.
+    explicit App(QObject *parent = nullptr);
+    ~App() override;
+
+    // Start-up state: WGS 84 axes, variable-zone mode checked, About shown.
+    void Event_Open();
+
+    // Shows the About window, or brings the open one forward.
+    bool _WindowAbout_Action();
+
+    Window1 &window() const { return *m_window; }
+    MenuBar *menuBar1() const { return MenuBar1; }
+    // The About window while it is open, else nullptr.
+    About *about() const { return m_about.existing(); }
+
+private:
+    MenuBar *MenuBar1;  // owned by Window1, whose menu bar it is
+    std::unique_ptr<Window1> m_window;
+    SingleInstance<About> m_about;
+};
