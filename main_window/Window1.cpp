@@ -230,6 +230,7 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
     m_anchors->add(ScrollBarx, {27, 652, 747, 16}, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
     Listbox1_Open();
+    connectEntryTable();
 
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);

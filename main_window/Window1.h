@@ -9,6 +9,8 @@
 class Listbox;
 class MenuBar;
 class QButtonGroup;
+class QKeyEvent;
+class QPainter;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -37,6 +39,14 @@ public:
     void AddMenuHandlers();
     // Makes column 0 of the entry table a check box column and 1 to 5 editable.
     void Listbox1_Open();
+
+    // The entry table and its controls (EntryTable.cpp).
+    void Listbox1_CellTextChange(int row, int column);
+    bool Listbox1_CellKeyDown(int row, int column, QKeyEvent *key);
+    bool Listbox1_CellBackgroundPaint(QPainter &g, int row, int column, const QRect &rect);
+    void PushButton1_Action();
+    void PushButton2_Action();
+    void PopupMenu1_Change();
 
     // Menu commands of the file menu, defined beside the coordinate list code.
     bool _FileOpen_Action();
@@ -76,6 +86,14 @@ public:
 
 private:
     class Anchors;
+
+    void connectEntryTable();
+    int firstInputColumn() const;
+    int lastInputColumn() const;
+    // Converts one row of the entry table from its geographic or its UTM cells.
+    void geographicToUtm(int row);
+    void utmToGeographic(int row, bool keepZoneSign);
+    bool m_datumChanged = false;
 
     MenuBar *m_menuBar;
     Anchors *m_anchors;

@@ -1,0 +1,447 @@
+// The entry table as the user works it: typing points into cells, moving with
+// Tab and Return, adding and deleting rows, and changing the datum.
+#include "app/App.h"
+#include "geodesy/Korvane.h"
+#include "main_window/Window1.h"
+#include "toolkit/Listbox.h"
+#include "toolkit/NumberText.h"
+
+#include "tests/support/ModalHelper.h"
+#include "tests/support/ScriptedUiServices.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+const QString invalidZone = QStringLiteral("Invalid grid zone format");
+const QString unableToTranslate = QStringLiteral("Unable to translate UTM to LL");
+
+QLineEdit *editor(Window1 &w)
+{
+    return qobject_cast<QLineEdit *>(w.Listbox1->cellEditor());
+}
+
+QModelIndex editedCell(Window1 &w)
+{
+    return w.Listbox1->currentIndex();
+}
+
+// Types into the open cell editor, as a user would.
+void type(Window1 &w, const QString &text)
+{
+    QLineEdit *e = editor(w);
+    QVERIFY(e);
+    QTest::keyClicks(e, text);
+}
+
+void key(Window1 &w, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QLineEdit *e = editor(w);
+    QVERIFY(e);
+    QTest::keyClick(e, k, modifiers);
+}
+
+// Adds a row with the button and types its longitude and latitude.
+void typeGeographicRow(Window1 &w, const QString &longitude, const QString &latitude)
+{
+    QTest::mouseClick(w.PushButton1, Qt::LeftButton);
+    type(w, longitude);
+    key(w, Qt::Key_Tab);
+    type(w, latitude);
+}
+
+// What the forward projection gives for a point, as the table writes it.
+QStringList forward(double longitude, double latitude)
+{
+    Korvane::ZoneArray zone{};
+    double easting = 0, northing = 0;
+    Korvane::ll2utm(longitude, latitude, easting, northing, zone);
+    const std::int64_t signedZone = latitude < 0 ? -zone[1] : zone[1];
+    return {integerToText(signedZone), numberToText(easting), numberToText(northing)};
+}
+
+QStringList utmCells(Window1 &w, int row)
+{
+    return {w.Listbox1->cell(row, 3), w.Listbox1->cell(row, 4), w.Listbox1->cell(row, 5)};
+}
+
+// Picks a datum in the popup with the keyboard.
+void chooseDatum(Window1 &w, int index)
+{
+    w.PopupMenu1->setFocus();
+    QTest::keyClick(w.PopupMenu1, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(w.PopupMenu1, Qt::Key_Down);
+    QCOMPARE(w.PopupMenu1->currentIndex(), index);
+}
+
+} // namespace
+
+class TestEntryTable : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void typedPointConvertsAtOnce_data();
+    void typedPointConvertsAtOnce();
+    void firstDigitConvertsWithEmptyLatitude();
+    void zoneWithoutEastingChangesNothing();
+    void typedUtmConvertsBack();
+    void leadingMinusInZoneReportsThenConverts();
+    void editorSurvivesRealMessageBoxes();
+    void tabMovesThroughInputColumns_data();
+    void tabMovesThroughInputColumns();
+    void returnAddsRowAndEditsFirstInputColumn_data();
+    void returnAddsRowAndEditsFirstInputColumn();
+    void deleteSelectedRows();
+    void rowsAreStriped();
+
+    void datumChangeRecalculatesGeographicRows();
+    void equalAxesGiveEqualRows();
+    void enteredUtmRecomputesGeographicColumns();
+    void failedRowsInPassGetZero();
+    void datumSetFromCodeLeavesRowsAlone();
+
+private:
+    std::unique_ptr<ScriptedUiServices> m_ui;
+    std::unique_ptr<App> m_app;
+    Window1 *w = nullptr;
+};
+
+void TestEntryTable::init()
+{
+    m_ui = std::make_unique<ScriptedUiServices>();
+    Korvane::npts = 0;
+    m_app = std::make_unique<App>();
+    m_app->Event_Open();
+    if (About *about = m_app->about())
+        about->close();
+    w = &m_app->window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+}
+
+void TestEntryTable::cleanup()
+{
+    m_app.reset();
+    m_ui.reset();
+}
+
+void TestEntryTable::typedPointConvertsAtOnce_data()
+{
+    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QString>("zone");
+    QTest::addRow("south: negative zone") << "-70" << "-33" << "-19";
+    QTest::addRow("equator: positive zone") << "-70" << "0" << "19";
+    QTest::addRow("north") << "-75" << "40" << "18";
+    QTest::addRow("180 is zone 61") << "180" << "10" << "61";
+}
+
+void TestEntryTable::typedPointConvertsAtOnce()
+{
+    QFETCH(QString, longitude);
+    QFETCH(QString, latitude);
+    QFETCH(QString, zone);
+    typeGeographicRow(*w, longitude, latitude);
+    const QStringList expected = forward(longitude.toDouble(), latitude.toDouble());
+    QCOMPARE(utmCells(*w, 0), expected);
+    QCOMPARE(w->Listbox1->cell(0, 3), zone);
+    QCOMPARE(w->Listbox1->cell(0, 1), longitude);
+    QCOMPARE(w->Listbox1->cell(0, 2), latitude);
+    if (latitude == "0")
+        QCOMPARE(w->Listbox1->cell(0, 5), QStringLiteral("0"));
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+void TestEntryTable::firstDigitConvertsWithEmptyLatitude()
+{
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    type(*w, "5");
+    QCOMPARE(w->Listbox1->cell(0, 2), QString());
+    QCOMPARE(utmCells(*w, 0), forward(5, 0));
+    QCOMPARE(w->Listbox1->cell(0, 3), QStringLiteral("31"));
+    // Each keystroke converts again: "-" reads as 0, "-7" as -7.
+    key(*w, Qt::Key_Backspace);
+    type(*w, "-7");
+    QCOMPARE(utmCells(*w, 0), forward(-7, 0));
+}
+
+void TestEntryTable::zoneWithoutEastingChangesNothing()
+{
+    w->RadioButton2->click();
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    QCOMPARE(editedCell(*w).column(), 3);
+    type(*w, "19");
+    key(*w, Qt::Key_Tab);
+    type(*w, "300000");  // northing still empty
+    QCOMPARE(w->Listbox1->cell(0, 1), QString());
+    QCOMPARE(w->Listbox1->cell(0, 2), QString());
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+void TestEntryTable::typedUtmConvertsBack()
+{
+    typeGeographicRow(*w, "-70", "-33");
+    const QStringList utm = utmCells(*w, 0);
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    w->Listbox1->editCell(1, 3);
+    type(*w, "-19");
+    key(*w, Qt::Key_Tab);
+    type(*w, utm[1]);  // northing still empty: nothing yet
+    QCOMPARE(w->Listbox1->cell(1, 1), QString());
+    key(*w, Qt::Key_Tab);
+    type(*w, utm[2]);
+    QVERIFY(qAbs(w->Listbox1->cell(1, 1).toDouble() + 70) < 1e-8);
+    QVERIFY(qAbs(w->Listbox1->cell(1, 2).toDouble() + 33) < 1e-8);
+    // The same easting and northing in zone 19 lie north of the equator.
+    key(*w, Qt::Key_Backtab, Qt::ShiftModifier);
+    key(*w, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(editedCell(*w).column(), 3);
+    type(*w, "19");  // the editor opened with its text selected
+    QCOMPARE(w->Listbox1->cell(1, 3), QStringLiteral("19"));
+    QVERIFY(w->Listbox1->cell(1, 2).toDouble() > 0);
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+void TestEntryTable::leadingMinusInZoneReportsThenConverts()
+{
+    typeGeographicRow(*w, "-70", "-33");
+    const QStringList utm = utmCells(*w, 0);
+    w->Listbox1->editCell(0, 3);
+    type(*w, "-");
+    QCOMPARE(m_ui->messages, (QStringList{invalidZone, unableToTranslate}));
+    QCOMPARE(w->Listbox1->cell(0, 1), QStringLiteral("0"));
+    QCOMPARE(w->Listbox1->cell(0, 2), QStringLiteral("0"));
+    type(*w, "19");
+    QCOMPARE(w->Listbox1->cell(0, 3), QStringLiteral("-19"));
+    QCOMPARE(m_ui->messages.size(), 2);
+    QVERIFY(qAbs(w->Listbox1->cell(0, 1).toDouble() + 70) < 1e-8);
+    QVERIFY(qAbs(w->Listbox1->cell(0, 2).toDouble() + 33) < 1e-8);
+    QCOMPARE(utmCells(*w, 0), utm);
+}
+
+// With Qt's own message boxes the cell editor must still be open afterwards,
+// holding the user's text and caret, so that the digits after "-" go on.
+void TestEntryTable::editorSurvivesRealMessageBoxes()
+{
+    m_ui.reset();  // Qt's dialogs from here on
+    typeGeographicRow(*w, "-70", "-33");
+    w->Listbox1->editCell(0, 3);
+    QStringList shown;
+    std::function<void(QMessageBox *)> answer = [&](QMessageBox *box) {
+        shown << box->text();
+        if (shown.size() < 2)
+            whenModal<QMessageBox>(answer);
+        box->button(QMessageBox::Ok)->click();
+    };
+    whenModal<QMessageBox>(answer);
+    type(*w, "-");
+    QCOMPARE(shown, (QStringList{invalidZone, unableToTranslate}));
+    QLineEdit *e = editor(*w);
+    QVERIFY(e);
+    QCOMPARE(e->text(), QStringLiteral("-"));
+    QCOMPARE(e->cursorPosition(), 1);
+    type(*w, "19");
+    QCOMPARE(e->text(), QStringLiteral("-19"));
+    QVERIFY(qAbs(w->Listbox1->cell(0, 2).toDouble() + 33) < 1e-8);
+    m_ui = std::make_unique<ScriptedUiServices>();
+}
+
+void TestEntryTable::tabMovesThroughInputColumns_data()
+{
+    QTest::addColumn<bool>("utmMode");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("toRow");  // -1: not handled, left to the list
+    QTest::addColumn<int>("toColumn");
+    QTest::addRow("geo: 1 -> 2") << false << 0 << 1 << false << 0 << 2;
+    QTest::addRow("geo: 2 -> next row 1") << false << 0 << 2 << false << 1 << 1;
+    QTest::addRow("geo: last row 2 not handled") << false << 1 << 2 << false << -1 << -1;
+    QTest::addRow("geo: back 1 -> previous row 2") << false << 1 << 1 << true << 0 << 2;
+    QTest::addRow("geo: back in first row not handled") << false << 0 << 1 << true << -1 << -1;
+    QTest::addRow("utm: 3 -> 4") << true << 0 << 3 << false << 0 << 4;
+    QTest::addRow("utm: 5 -> next row 3") << true << 0 << 5 << false << 1 << 3;
+    QTest::addRow("utm: back 3 -> 2") << true << 1 << 3 << true << 1 << 2;
+    QTest::addRow("utm: back 1 -> previous row 5") << true << 1 << 1 << true << 0 << 5;
+}
+
+void TestEntryTable::tabMovesThroughInputColumns()
+{
+    QFETCH(bool, utmMode);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, shift);
+    QFETCH(int, toRow);
+    QFETCH(int, toColumn);
+    if (utmMode)
+        w->RadioButton2->click();
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    w->Listbox1->editCell(row, column);
+    const Qt::Key k = shift ? Qt::Key_Backtab : Qt::Key_Tab;
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    if (toRow < 0) {
+        QKeyEvent event(QEvent::KeyPress, k, modifiers);
+        QVERIFY(!w->Listbox1_CellKeyDown(row, column, &event));
+        return;
+    }
+    key(*w, k, modifiers);
+    QVERIFY(editor(*w));
+    QCOMPARE(editedCell(*w).row(), toRow);
+    QCOMPARE(editedCell(*w).column(), toColumn);
+    QCOMPARE(w->Listbox1->rowCount(), 2);
+}
+
+void TestEntryTable::returnAddsRowAndEditsFirstInputColumn_data()
+{
+    QTest::addColumn<bool>("utmMode");
+    QTest::addColumn<int>("column");
+    QTest::addRow("entered Geographic") << false << 1;
+    QTest::addRow("entered UTM") << true << 3;
+}
+
+void TestEntryTable::returnAddsRowAndEditsFirstInputColumn()
+{
+    QFETCH(bool, utmMode);
+    QFETCH(int, column);
+    if (utmMode)
+        w->RadioButton2->click();
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    QCOMPARE(editedCell(*w).column(), column);
+    key(*w, Qt::Key_Return);
+    QCOMPARE(w->Listbox1->rowCount(), 2);
+    QCOMPARE(Korvane::npts, 2);
+    QCOMPARE(w->Listbox1->cell(1, 0), QStringLiteral("2"));
+    QVERIFY(w->Listbox1->cellCheck(1, 0));
+    QCOMPARE(editedCell(*w).row(), 1);
+    QCOMPARE(editedCell(*w).column(), column);
+}
+
+void TestEntryTable::deleteSelectedRows()
+{
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    QCOMPARE(Korvane::npts, 5);
+    w->Listbox1->setFocus();  // closes the editor
+    w->Listbox1->clearSelection();
+    w->Listbox1->setSelected(1, true);
+    w->Listbox1->setSelected(3, true);
+    QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+    QCOMPARE(w->Listbox1->rowCount(), 3);
+    QCOMPARE(Korvane::npts, 3);
+    QCOMPARE(w->Listbox1->cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(w->Listbox1->cell(1, 0), QStringLiteral("3"));
+    QCOMPARE(w->Listbox1->cell(2, 0), QStringLiteral("5"));
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    QCOMPARE(w->Listbox1->cell(3, 0), QStringLiteral("4"));
+    // Nothing selected: nothing happens.
+    w->Listbox1->setFocus();
+    w->Listbox1->clearSelection();
+    QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+    QCOMPARE(w->Listbox1->rowCount(), 4);
+    QCOMPARE(Korvane::npts, 4);
+}
+
+void TestEntryTable::rowsAreStriped()
+{
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    w->Listbox1->setFocus();
+    w->Listbox1->clearSelection();
+    const QImage image = w->Listbox1->viewport()->grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+        // A point inside the Zone cell, away from text and grid lines.
+        const QRect cell = w->Listbox1->visualRect(w->Listbox1->model()->index(row, 3));
+        const QColor colour = image.pixelColor(cell.right() - 3, cell.center().y());
+        QCOMPARE(colour, row % 2 == 0 ? QColor(255, 255, 255) : QColor(246, 246, 246));
+    }
+}
+
+void TestEntryTable::datumChangeRecalculatesGeographicRows()
+{
+    typeGeographicRow(*w, "-70", "-33");
+    typeGeographicRow(*w, "10", "45");
+    typeGeographicRow(*w, "100", "0");
+    chooseDatum(*w, 2);  // CLARKE 1866
+    QCOMPARE(Korvane::a, 6378206.4);
+    QCOMPARE(Korvane::b, 6356583.8);
+    QCOMPARE(utmCells(*w, 0), forward(-70, -33));
+    QCOMPARE(utmCells(*w, 1), forward(10, 45));
+    QCOMPARE(utmCells(*w, 2), forward(100, 0));
+    QCOMPARE(w->Listbox1->cell(0, 3), QStringLiteral("-19"));
+    // The typed cells are kept as typed.
+    QCOMPARE(w->Listbox1->cell(0, 1), QStringLiteral("-70"));
+    // The projection really depends on the datum.
+    Korvane::selectDatum(0);
+    QVERIFY(utmCells(*w, 0) != forward(-70, -33));
+}
+
+void TestEntryTable::equalAxesGiveEqualRows()
+{
+    typeGeographicRow(*w, "-58", "-34.6");
+    typeGeographicRow(*w, "-70", "10");
+    chooseDatum(*w, 3);  // International 1924
+    const QStringList first = utmCells(*w, 0) + utmCells(*w, 1);
+    chooseDatum(*w, 4);  // Prov. S. American 1956
+    QCOMPARE(utmCells(*w, 0) + utmCells(*w, 1), first);
+    chooseDatum(*w, 0);
+    QVERIFY(utmCells(*w, 0) + utmCells(*w, 1) != first);
+}
+
+void TestEntryTable::enteredUtmRecomputesGeographicColumns()
+{
+    typeGeographicRow(*w, "-70", "-33");
+    const QStringList utm = utmCells(*w, 0);
+    w->RadioButton2->click();
+    chooseDatum(*w, 2);  // CLARKE 1866: the same grid point is another place
+    QCOMPARE(utmCells(*w, 0), utm);
+    double longitude = 0, latitude = 0;
+    Korvane::ZoneArray zone{0, -19, 5};
+    Korvane::utm2ll(utm[1].toDouble(), utm[2].toDouble(), longitude, latitude, zone);
+    QCOMPARE(w->Listbox1->cell(0, 1), numberToText(longitude));
+    QCOMPARE(w->Listbox1->cell(0, 2), numberToText(latitude));
+    QVERIFY(qAbs(latitude + 33) > 1e-6);
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+void TestEntryTable::failedRowsInPassGetZero()
+{
+    typeGeographicRow(*w, "-70", "-33");
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);  // never typed in: no zone
+    typeGeographicRow(*w, "10", "45");
+    w->Listbox1->setCell(2, 3, QStringLiteral("99"));  // no such zone
+    w->RadioButton2->click();
+    chooseDatum(*w, 1);
+    QCOMPARE(m_ui->messages,
+             (QStringList{invalidZone, unableToTranslate, invalidZone, unableToTranslate}));
+    QVERIFY(qAbs(w->Listbox1->cell(0, 1).toDouble() + 70) < 1e-6);
+    for (int row : {1, 2}) {
+        QCOMPARE(w->Listbox1->cell(row, 1), QStringLiteral("0"));
+        QCOMPARE(w->Listbox1->cell(row, 2), QStringLiteral("0"));
+    }
+}
+
+// The datum prompt moves the popup from code after setting the axes itself.
+void TestEntryTable::datumSetFromCodeLeavesRowsAlone()
+{
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    w->Listbox1->setFocus();
+    w->PopupMenu1->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    QCOMPARE(utmCells(*w, 0), (QStringList{QString(), QString(), QString()}));
+    // The next pick by the user recalculates as usual.
+    chooseDatum(*w, 1);
+    QCOMPARE(utmCells(*w, 0), forward(0, 0));
+}
+
+QTEST_MAIN(TestEntryTable)
+#include "tst_entry_table.moc"
