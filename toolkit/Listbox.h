@@ -70,7 +70,8 @@ public:
     };
 
     // Raised while the user types in a cell's editor, after every change of its
-    // text, once the new text is in the cell. Never raised by setCell.
+    // text, once the new text is in the cell. Never raised by setCell. Escape
+    // closes the editor but keeps what was typed: it is already in the cell.
     std::function<void(int row, int column)> cellTextChange;
     // A key pressed in a cell's editor (Tab, Shift+Tab and Return included);
     // true means handled: the list does nothing more with it.

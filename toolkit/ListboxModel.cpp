@@ -116,6 +116,11 @@ void RowCells::truncate(int columns)
 void RowCells::rebuild(int columns, int column, std::string_view text)
 {
     const int oldColumns = this->columns();
+    if (columns == 0) {
+        std::free(m_block);
+        m_block = nullptr;
+        return;
+    }
     std::size_t total = 0;
     for (int i = 0; i < columns; ++i)
         total += i == column ? text.size() : this->text(i).size();
@@ -141,7 +146,7 @@ void RowCells::rebuild(int columns, int column, std::string_view text)
             newChecks[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
     }
     std::free(m_block);
-    m_block = columns == 0 ? (std::free(block), nullptr) : block;
+    m_block = block;
 }
 
 // ---- ListboxModel ----

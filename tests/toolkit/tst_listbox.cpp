@@ -491,6 +491,11 @@ void TestListbox::batchAnnouncesOnceAtEnd()
         {
             Listbox::Batch inner(*box);
             box->deleteAllRows();
+            box->addRow();
+            // A message box inside a batch lets the view repaint while it still
+            // counts the old rows.
+            QVERIFY(!box->viewport()->grab().isNull());
+            box->removeRow(0);
             for (int r = 0; r < 1000; ++r) {
                 box->addRow();
                 box->setCell(r, 0, integerToText(r + 1));
