@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "geodesy/Korvane.h"
 #include "main_window/Window1.h"
+#include "tests/support/ModalHelper.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "toolkit/Listbox.h"
 #include "toolkit/MenuBar.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +29,7 @@ private slots:
     void toolkitAndAboutItemsAreEnabled();
     void shortcutsReachTheirItemsHandlers_data();
     void shortcutsReachTheirItemsHandlers();
+    void modalDialogHoldsBackMenuCommands();
     void editCommandsActOnTheCellBeingEdited();
     void exitQuitsTheApplication();
     void projectionMessagesGoToTheMessageBox();
@@ -180,6 +183,31 @@ void TestApp::shortcutsReachTheirItemsHandlers()
     w.PushButton1->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
     QCOMPARE(reached, QStringList{item});
+}
+
+void TestApp::modalDialogHoldsBackMenuCommands()
+{
+    App app;
+    Window1 &w = app.window();
+    int opened = 0;
+    app.menuBar1()->bind(QStringLiteral("FileOpen"), [&opened] { return ++opened > 0; });
+    activate(w);
+
+    QDialog dialog(&w);
+    bool pressed = false;
+    whenModal<QDialog>([&pressed](QDialog *modal) {
+        QTest::keyClick(modal, Qt::Key_O, Qt::ControlModifier);
+        pressed = true;
+        modal->accept();
+    });
+    dialog.exec();
+    QVERIFY(pressed);
+    QCOMPARE(opened, 0);
+
+    // Once the dialog is gone the same key reaches the command.
+    activate(w);
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(opened, 1);
 }
 
 void TestApp::editCommandsActOnTheCellBeingEdited()
