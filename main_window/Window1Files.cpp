@@ -1,0 +1,171 @@
+// The file commands of the main window: Open, New and the three saves.
+#include "main_window/Window1.h"
+
+#include "files/CoordinateList.h"
+#include "files/CoordinateListReader.h"
+#include "files/CoordinateListWriter.h"
+#include "files/FileTypes1.h"
+#include "files/SelectDatumDialog.h"
+#include "files/UTMZoneDialog.h"
+#include "geodesy/Korvane.h"
+#include "toolkit/Listbox.h"
+#include "toolkit/MenuBar.h"
+#include "toolkit/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTabWidget>
+
+namespace {
+
+void useVariableZones(MenuBar *menuBar)
+{
+    Korvane::FixedUTMZone = false;
+    if (menuBar) {
+        menuBar->setChecked(QStringLiteral("UTMZoneFixed"), false);
+        menuBar->setChecked(QStringLiteral("UTMZoneVariable"), true);
+    }
+}
+
+QString nativePath(const QString &path) { return QDir::toNativeSeparators(path); }
+
+} // namespace
+
+bool Window1::_FileOpen_Action()
+{
+    using namespace CoordinateList;
+
+    const QString path = UiServices::instance().openFile(FileTypes1::Text());
+    if (path.isEmpty())
+        return false;
+
+    // Read the whole file before anything is cleared, so that a file that
+    // cannot be read costs the user nothing.
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        UiServices::instance().message(QStringLiteral("The file \"%1\" could not be read: %2")
+                                           .arg(nativePath(path), file.errorString()));
+        return false;
+    }
+    file.close();
+    const QByteArray text = decodeToUtf8(std::move(bytes));
+
+    setWindowTitle(QFileInfo(path).fileName());
+    Listbox1->deleteAllRows();
+    Korvane::npts = 0;
+    Korvane::utmZone[1] = 0;
+
+    SelectDatumDialog::showModal(PopupMenu1, this);
+    useVariableZones(menuBar1());
+
+    LineSplitter lines(std::string_view(text.constData(), std::size_t(text.size())));
+    const std::string_view headerBytes = lines.next();
+    const HeaderLayout layout =
+        recognizeHeader(QString::fromUtf8(headerBytes.data(), qsizetype(headerBytes.size())));
+    Korvane::DataAsEntered = inputKindText(layout.kind);
+
+    switch (layout.kind) {
+    case InputKind::UTM:
+        if (layout.asksZone) {
+            UTMZoneDialog::showModal(this);
+            if (Korvane::utmZone[1] == 0) {
+                UiServices::instance().message(QStringLiteral(
+                    "You can't enter UTM data without specifying a zone. Entry is canceled"));
+                return false;
+            }
+        }
+        RadioButton2->setChecked(true);
+        break;
+    case InputKind::LL:
+        RadioButton1->setChecked(true);
+        break;
+    case InputKind::Unknown:
+        break;
+    }
+
+    readDataLines(*Listbox1, lines, layout);
+    return true;
+}
+
+void Window1::writeTextFile(const QString &mode)
+{
+    using namespace CoordinateList;
+
+    const std::optional<SaveMode> saveMode = saveModeFromText(mode);
+    if (!saveMode)
+        return;
+    const QString path = UiServices::instance().saveFile(FileTypes1::Text(),
+                                                         QStringLiteral("Korvane conversion"));
+    if (path.isEmpty())
+        return;
+
+    // Written beside the target and moved over it only once complete, so a
+    // failed save leaves an existing file as it was.
+    QSaveFile file(path);
+    const auto failed = [&] {
+        UiServices::instance().message(QStringLiteral("The file \"%1\" could not be saved: %2")
+                                           .arg(nativePath(path), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly)) {
+        failed();
+        return;
+    }
+    std::int64_t skipped = 0;
+    if (TabPanel1->currentIndex() == 1 && Listbox2->rowCount() > 0)
+        writeWholeTable(file, *Listbox2);
+    else
+        skipped = writeEntryTable(file, *Listbox1, *saveMode);
+    if (!file.commit()) {
+        failed();
+        return;
+    }
+    if (skipped >= 1) {
+        UiServices::instance().message(
+            QString::number(skipped)
+            + QStringLiteral(" unchecked rows were skipped. To write these rows to a data file, "
+                             "make sure they are checked"));
+    }
+}
+
+bool Window1::_FileSaveTable_Action()
+{
+    writeTextFile(QStringLiteral("all"));
+    return true;
+}
+
+bool Window1::_FileSaveUTM_Action()
+{
+    writeTextFile(QStringLiteral("UTM"));
+    return true;
+}
+
+bool Window1::_FileSaveLongLatitude_Action()
+{
+    writeTextFile(QStringLiteral("LL"));
+    return true;
+}
+
+bool Window1::_FileNew_Action()
+{
+    Listbox1->deleteAllRows();
+    Korvane::npts = 0;
+    Korvane::utmZone[1] = 0;
+    useVariableZones(menuBar1());
+
+    Listbox1->addRow();
+    Listbox1->setCellCheck(0, 0, true);
+    Listbox1->setCell(0, 0, QStringLiteral("1"));
+
+    SelectDatumDialog::showModal(PopupMenu1, this);
+
+    // Geographic entry starts at the longitude, UTM entry at the zone.
+    Listbox1->editCell(0, RadioButton1->isChecked() ? 1 : 3);
+    Korvane::npts += 1;
+    return true;
+}

@@ -1,0 +1,801 @@
+// File > Open, New and the three saves, used through the menus of the main
+// window with scripted file dialogs and the prompts answered as a user would.
+#include "app/MenuBar1.h"
+#include "files/SelectDatumDialog.h"
+#include "files/UTMZoneDialog.h"
+#include "geodesy/Korvane.h"
+#include "main_window/Window1.h"
+#include "tests/support/ModalHelper.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "toolkit/Listbox.h"
+#include "toolkit/MenuBar.h"
+#include "toolkit/NumberText.h"
+
+#include <GeographicLib/UTMUPS.hpp>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString invalidZone = QStringLiteral("Invalid grid zone format");
+const QString unableToTranslate = QStringLiteral("Unable to translate UTM to LL");
+const QString noZone =
+    QStringLiteral("You can't enter UTM data without specifying a zone. Entry is canceled");
+const QString skippedTail = QStringLiteral(
+    " unchecked rows were skipped. To write these rows to a data file, make sure they are checked");
+
+#ifdef Q_OS_WIN
+const QByteArray eol = "\r\n";
+#else
+const QByteArray eol = "\n";
+#endif
+
+struct Cell {
+    int row;
+    int column;
+    QString text;
+};
+
+// Records which prompts were shown. A prompt that no test step answers is
+// cancelled at once, so that a wrong path fails the test instead of hanging it.
+class PromptWatch : public QObject {
+public:
+    QStringList shown;
+    QHash<QString, int> pending;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show
+            && (qobject_cast<UTMZoneDialog *>(watched) || qobject_cast<SelectDatumDialog *>(watched))) {
+            const QString name = QString::fromLatin1(watched->metaObject()->className());
+            shown << name;
+            if (pending.value(name) == 0) {
+                auto *dialog = static_cast<QDialog *>(watched);
+                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+            }
+        }
+        return false;
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Cell)
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openRecognisesHeaders_data();
+    void openRecognisesHeaders();
+    void openNumbersRows();
+    void openAsksForZone_data();
+    void openAsksForZone();
+    void openRefusedZone_data();
+    void openRefusedZone();
+    void openResetsModeAndAsksDatum();
+    void openCancelledChangesNothing();
+    void openUnreadableChangesNothing_data();
+    void openUnreadableChangesNothing();
+    void openBadInput_data();
+    void openBadInput();
+
+    void saveUtmSkipsUncheckedRows();
+    void saveReadsBack_data();
+    void saveReadsBack();
+    void saveParsedFileTable();
+    void saveEntryTableWhenParsedFileIsNotShown_data();
+    void saveEntryTableWhenParsedFileIsNotShown();
+    void saveUnwritableTarget_data();
+    void saveUnwritableTarget();
+
+    void newTable_data();
+    void newTable();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &content);
+    // Chooses File > Open with `path` in the open dialog and answers the datum
+    // prompt with Return (or Escape), and the zone prompt, when given, by
+    // typing `zone` and Return.
+    void open(const QString &path, bool datumOkay = true, const QString &zone = QString());
+    // Chooses a save command with `path` in the save dialog.
+    void save(const QString &item, const QString &path);
+    template <typename W>
+    void answer(std::function<void(W *)> act);
+    void trigger(const QString &item);
+    QString cell(int row, int column) const { return w->Listbox1->cell(row, column); }
+    QStringList row(int r) const;
+    // Checks the cells marked "*": computed by the projection, compared with
+    // GeographicLib's UTM on WGS 84.
+    void checkComputed(int r, bool geographicInput) const;
+    void toggleCheck(int r);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedUiServices> ui;
+    std::unique_ptr<Window1> w;
+    PromptWatch watch;
+    int generation = 0;
+};
+
+void TestFileCommands::initTestCase()
+{
+    qApp->installEventFilter(&watch);
+    Korvane::setMessageHandler(
+        [](const std::string &text) { UiServices::instance().message(QString::fromStdString(text)); });
+}
+
+void TestFileCommands::init()
+{
+    Korvane::selectDatum(0);
+    Korvane::FixedUTMZone = false;
+    Korvane::npts = 0;
+    Korvane::utmZone = {0, 0, 0};
+    Korvane::DataAsEntered.clear();
+    dir = std::make_unique<QTemporaryDir>();
+    ui = std::make_unique<ScriptedUiServices>();
+    w = std::make_unique<Window1>(createMenuBar1());
+    w->show();
+    watch.shown.clear();
+    watch.pending.clear();
+}
+
+void TestFileCommands::cleanup()
+{
+    ++generation;  // answers still waiting belong to the test that ended
+    w.reset();
+    ui.reset();
+    dir.reset();
+}
+
+QString TestFileCommands::writeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+template <typename W>
+void TestFileCommands::answer(std::function<void(W *)> act)
+{
+    const QString name = QString::fromLatin1(W::staticMetaObject.className());
+    ++watch.pending[name];
+    const int mine = generation;
+    whenModal<W>([this, act, mine, name](W *dialog) {
+        if (mine != generation)
+            return;
+        --watch.pending[name];
+        act(dialog);
+    });
+}
+
+void TestFileCommands::trigger(const QString &item)
+{
+    QAction *action = w->menuBar1()->item(item);
+    QVERIFY2(action && action->isEnabled(), qPrintable(item));
+    action->trigger();
+}
+
+void TestFileCommands::open(const QString &path, bool datumOkay, const QString &zone)
+{
+    ui->openAnswers << path;
+    answer<SelectDatumDialog>([datumOkay](SelectDatumDialog *d) {
+        QTest::keyClick(d, datumOkay ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    if (!zone.isNull()) {
+        answer<UTMZoneDialog>([zone](UTMZoneDialog *d) {
+            QTest::keyClicks(d->TextField1, zone);
+            QTest::keyClick(d->TextField1, Qt::Key_Return);
+        });
+    }
+    trigger(QStringLiteral("FileOpen"));
+}
+
+void TestFileCommands::save(const QString &item, const QString &path)
+{
+    ui->saveAnswers << path;
+    trigger(item);
+}
+
+QStringList TestFileCommands::row(int r) const
+{
+    QStringList cells;
+    for (int c = 0; c < 6; ++c)
+        cells << cell(r, c);
+    return cells;
+}
+
+void TestFileCommands::checkComputed(int r, bool geographicInput) const
+{
+    const double zone = textToNumber(cell(r, 3));
+    const bool north = zone >= 0;
+    if (geographicInput) {
+        int z;
+        bool northp;
+        double x, y;
+        GeographicLib::UTMUPS::Forward(textToNumber(cell(r, 2)), textToNumber(cell(r, 1)), z,
+                                       northp, x, y, int(std::abs(zone)));
+        QCOMPARE(northp, north);
+        QVERIFY2(std::abs(textToNumber(cell(r, 4)) - x) < 1e-3, qPrintable(cell(r, 4)));
+        QVERIFY2(std::abs(textToNumber(cell(r, 5)) - y) < 1e-3, qPrintable(cell(r, 5)));
+    } else {
+        double latitude, longitude;
+        GeographicLib::UTMUPS::Reverse(int(std::abs(zone)), north, textToNumber(cell(r, 4)),
+                                       textToNumber(cell(r, 5)), latitude, longitude);
+        QVERIFY2(std::abs(textToNumber(cell(r, 1)) - longitude) < 1e-7, qPrintable(cell(r, 1)));
+        QVERIFY2(std::abs(textToNumber(cell(r, 2)) - latitude) < 1e-7, qPrintable(cell(r, 2)));
+    }
+}
+
+void TestFileCommands::toggleCheck(int r)
+{
+    // Space on the focused check box cell, as a user toggles it.
+    Listbox *table = w->Listbox1;
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(r, 0));
+    QTest::keyClick(table, Qt::Key_Space);
+}
+
+// ---- File > Open -----------------------------------------------------------
+
+void TestFileCommands::openRecognisesHeaders_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("mode");  // radio button after the read: "geo", "utm", "-" unchanged
+    QTest::addColumn<QStringList>("rows");  // cells joined by tabs; "*" computed
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::addRow("geographic")
+        << QByteArray("Longitude\tLatitude\r\n-70\t-33\r\n0\t0\r\n") << "LL" << "geo"
+        << QStringList{"  1\t-70\t-33\t-19\t*\t*", "  2\t0\t0\t31\t*\t0"} << QStringList();
+    QTest::addRow("latitude first, capitals")
+        << QByteArray("LATITUDE\tLONGITUDE\n-33.5\t-70.25\n") << "LL" << "geo"
+        << QStringList{"  1\t-70.25\t-33.5\t-19\t*\t*"} << QStringList();
+    QTest::addRow("identifier before the coordinates")
+        << QByteArray("Id\tLongitude\tLatitude\nP1\t-70\t-33\n") << "LL" << "geo"
+        << QStringList{"  1\tP1\t-70\t-31\t*\t*"} << QStringList();
+    QTest::addRow("file texts kept in geographic cells")
+        << QByteArray("longitude\tlatitude\n-70.10\t  -33.0  \textra\n") << "LL" << "geo"
+        << QStringList{"  1\t-70.10\t  -33.0  \t-19\t*\t*"} << QStringList();
+    QTest::addRow("byte-order mark dropped before the header")
+        << QByteArray("\xEF\xBB\xBFLatitude\tLongitude\n-33\t-70\n") << "LL" << "geo"
+        << QStringList{"  1\t-70\t-33\t-19\t*\t*"} << QStringList();
+    QTest::addRow("as Save Table writes: geographic")
+        << QByteArray("Longitude\tLatitude\tUTM Zone\tEastings\tNorthings\n-70\t-33\t99\t1\t2\n")
+        << "LL" << "geo" << QStringList{"  1\t-70\t-33\t-19\t*\t*"} << QStringList();
+    QTest::addRow("zone first, numbers shown converted")
+        << QByteArray("Zone\tEastings\tNorthings\n-19\t406000.50\t06347000\n") << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t-19\t406000.5\t6347000"} << QStringList();
+    QTest::addRow("zone first, capitals, as Save UTM writes")
+        << QByteArray("UTM ZONE\tEASTINGS\tNORTHINGS\n18\t500123\t4649776\n") << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t18\t500123\t4649776"} << QStringList();
+    QTest::addRow("zone last")
+        << QByteArray("Eastings\tNorthings\tZone\n406000\t6347000\t-19\n") << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t-19\t406000\t6347000"} << QStringList();
+    QTest::addRow("a three-field line's zone stays in force")
+        << QByteArray("Zone\tEastings\tNorthings\n-19\t406000\t6347000\n500123\t4649776\n"
+                      "18\t500123\t4649776\n600321\t4649776\n")
+        << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t-19\t406000\t6347000", "  2\t*\t*\t-19\t500123\t4649776",
+                       "  3\t*\t*\t18\t500123\t4649776", "  4\t*\t*\t18\t600321\t4649776"}
+        << QStringList();
+    QTest::addRow("four-field header: no zone, conversion fails")
+        << QByteArray("Zone\tEastings\tNorthings\tName\n406000\t6347000\n-19\t406000\t6347000\tA\n")
+        << "UTM" << "utm"
+        << QStringList{"  1\t0\t0\t0\t406000\t6347000", "  2\t0\t0\t0\t-19\t406000"}
+        << QStringList{invalidZone, unableToTranslate, invalidZone, unableToTranslate};
+    QTest::addRow("failed line writes 0, not the previous point")
+        << QByteArray("Zone\tEastings\tNorthings\n18\t500123\t4649776\nx\t500123\t4649776\n")
+        << "UTM" << "utm" << QStringList{"  1\t*\t*\t18\t500123\t4649776", "  2\t0\t0\t0\t500123\t4649776"}
+        << QStringList{invalidZone, unableToTranslate};
+    QTest::addRow("neither keyword")
+        << QByteArray("Name\tValue\nfoo\tbar\n") << "?" << "-" << QStringList{"  1\t\t\t\t\t"}
+        << QStringList();
+    QTest::addRow("empty file") << QByteArray() << "?" << "-" << QStringList{"  1\t\t\t\t\t"}
+                                << QStringList();
+    QTest::addRow("header only, geographic")
+        << QByteArray("Longitude\tLatitude\n") << "LL" << "geo" << QStringList{"  1\t\t\t31\t*\t0"}
+        << QStringList();
+    QTest::addRow("header only, unknown") << QByteArray("Points\n") << "?" << "-"
+                                          << QStringList{"  1\t\t\t\t\t"} << QStringList();
+    QTest::addRow("blank lines are points")
+        << QByteArray("Longitude\tLatitude\n1\t2\n\n3\t4\n\n") << "LL" << "geo"
+        << QStringList{"  1\t1\t2\t31\t*\t*", "  2\t\t\t31\t*\t0", "  3\t3\t4\t31\t*\t*",
+                       "  4\t\t\t31\t*\t0"}
+        << QStringList();
+    QTest::addRow("CR line endings")
+        << QByteArray("Longitude\tLatitude\r-70\t-33\r1\t-0\r") << "LL" << "geo"
+        << QStringList{"  1\t-70\t-33\t-19\t*\t*", "  2\t1\t-0\t31\t*\t0"} << QStringList();
+}
+
+void TestFileCommands::openRecognisesHeaders()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, rows);
+    // Start from the other entry mode, so that the header's choice shows.
+    QTest::mouseClick(mode == "utm" ? w->RadioButton1 : w->RadioButton2, Qt::LeftButton);
+
+    open(writeFile(QStringLiteral("list.txt"), content));
+
+    QTEST(QString::fromStdString(Korvane::DataAsEntered), "kind");
+    QCOMPARE(w->RadioButton1->isChecked(), mode == "geo");
+    QCOMPARE(w->windowTitle(), QStringLiteral("list.txt"));
+    QCOMPARE(watch.shown, QStringList{"SelectDatumDialog"});
+    QTEST(ui->messages, "messages");
+    QCOMPARE(w->Listbox1->rowCount(), rows.size());
+    QCOMPARE(Korvane::npts, rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList expected = rows[r].split(u'\t');
+        const QStringList actual = row(r);
+        for (int c = 0; c < 6; ++c) {
+            if (expected[c] != "*")
+                QCOMPARE(actual[c], expected[c]);
+        }
+        QVERIFY(w->Listbox1->cellCheck(r, 0));
+        if (expected.contains("*"))
+            checkComputed(r, Korvane::DataAsEntered == "LL");
+    }
+}
+
+void TestFileCommands::openNumbersRows()
+{
+    QByteArray content("Longitude\tLatitude\n");
+    for (int i = 1; i <= 101; ++i)
+        content += QByteArray::number(i % 7) + "\t10\n";
+    open(writeFile(QStringLiteral("many.txt"), content));
+
+    QCOMPARE(w->Listbox1->rowCount(), 101);
+    QCOMPARE(Korvane::npts, 101);
+    const QList<std::pair<int, QString>> numbers{
+        {0, "  1"}, {8, "  9"}, {9, " 10"}, {98, " 99"}, {99, "100"}, {100, "101"}};
+    for (const auto &[r, text] : numbers)
+        QCOMPARE(cell(r, 0), text);
+}
+
+void TestFileCommands::openAsksForZone_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("zones");
+    QTest::addRow("south") << "-19" << QStringList{"-19", "18", "18"};
+    QTest::addRow("fraction truncated") << "19.8" << QStringList{"19", "18", "18"};
+}
+
+void TestFileCommands::openAsksForZone()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, zones);
+    open(writeFile(QStringLiteral("en.txt"),
+                   "Eastings\tNorthings\n406000\t6347000\n500123\t4649776\t18\n600321\t4649776\n"),
+         true, typed);
+
+    QCOMPARE(watch.shown, (QStringList{"SelectDatumDialog", "UTMZoneDialog"}));
+    QCOMPARE(ui->messages, QStringList());
+    QCOMPARE(w->Listbox1->rowCount(), 3);
+    QVERIFY(w->RadioButton2->isChecked());
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(cell(r, 3), zones[r]);
+        checkComputed(r, false);
+    }
+}
+
+void TestFileCommands::openRefusedZone_data()
+{
+    QTest::addColumn<QString>("typed");  // null: Cancel
+    QTest::addRow("cancel") << QString();
+    QTest::addRow("zero") << "0";
+    QTest::addRow("small fraction") << "-0.5";
+}
+
+void TestFileCommands::openRefusedZone()
+{
+    QFETCH(QString, typed);
+    QTest::mouseClick(w->RadioButton1, Qt::LeftButton);
+    Korvane::FixedUTMZone = true;
+    const QString path = writeFile(QStringLiteral("en.txt"), "Eastings\tNorthings\n406000\t6347000\n");
+    ui->openAnswers << path;
+    answer<SelectDatumDialog>([](SelectDatumDialog *d) {
+        d->PopupMenu1->setFocus();
+        QTest::keyClick(d->PopupMenu1, Qt::Key_Down);  // GRS 80
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    answer<UTMZoneDialog>([typed](UTMZoneDialog *d) {
+        if (typed.isNull()) {
+            QTest::keyClicks(d->TextField1, "17");
+            QTest::mouseClick(d->PushButton2, Qt::LeftButton);
+        } else {
+            QTest::keyClicks(d->TextField1, typed);
+            QTest::keyClick(d->TextField1, Qt::Key_Return);
+        }
+    });
+
+    QCOMPARE(w->_FileOpen_Action(), false);
+    QCOMPARE(ui->messages, QStringList{noZone});
+    QCOMPARE(w->Listbox1->rowCount(), 0);
+    QCOMPARE(Korvane::npts, 0);
+    QCOMPARE(w->windowTitle(), QStringLiteral("en.txt"));
+    QCOMPARE(w->PopupMenu1->currentIndex(), 1);
+    QCOMPARE(Korvane::b, 6356752.3);
+    QCOMPARE(Korvane::FixedUTMZone, false);
+    QCOMPARE(QString::fromStdString(Korvane::DataAsEntered), QStringLiteral("UTM"));
+    QVERIFY(w->RadioButton1->isChecked());  // the mode is set only after a zone is given
+}
+
+void TestFileCommands::openResetsModeAndAsksDatum()
+{
+    MenuBar *menu = w->menuBar1();
+    // Fixed-zone mode with CLARKE 1866 in force before the read.
+    Korvane::FixedUTMZone = true;
+    menu->setChecked(QStringLiteral("UTMZoneFixed"), true);
+    menu->setChecked(QStringLiteral("UTMZoneVariable"), false);
+    w->PopupMenu1->setCurrentIndex(2);
+    Korvane::selectDatum(2);
+    Korvane::utmZone = {0, 25, 12};
+    const QString path = writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n");
+
+    // Cancel: the file is read with the datum in force, in the point's own zone.
+    QString proposed;
+    ui->openAnswers << path;
+    answer<SelectDatumDialog>([&proposed](SelectDatumDialog *d) {
+        proposed = d->PopupMenu1->currentText();
+        QTest::mouseClick(d->PushButton2, Qt::LeftButton);
+    });
+    trigger(QStringLiteral("FileOpen"));
+    QCOMPARE(proposed, QStringLiteral("CLARKE 1866"));
+    QCOMPARE(w->PopupMenu1->currentIndex(), 2);
+    QCOMPARE(Korvane::a, 6378206.4);
+    QCOMPARE(Korvane::FixedUTMZone, false);
+    QVERIFY(menu->isChecked(QStringLiteral("UTMZoneVariable")));
+    QVERIFY(!menu->isChecked(QStringLiteral("UTMZoneFixed")));
+    QCOMPARE(cell(0, 3), QStringLiteral("-19"));
+    const QString clarkeEasting = cell(0, 4);
+
+    // Okay with WGS 84 chosen: the main popup follows and the point moves.
+    ui->openAnswers << path;
+    answer<SelectDatumDialog>([](SelectDatumDialog *d) {
+        d->PopupMenu1->setFocus();
+        QTest::keyClick(d->PopupMenu1, Qt::Key_Home);
+        QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+    });
+    trigger(QStringLiteral("FileOpen"));
+    QCOMPARE(w->PopupMenu1->currentIndex(), 0);
+    QCOMPARE(Korvane::a, 6378137.0);
+    QCOMPARE(w->Listbox1->rowCount(), 1);
+    QVERIFY(cell(0, 4) != clarkeEasting);
+    checkComputed(0, true);
+}
+
+void TestFileCommands::openCancelledChangesNothing()
+{
+    open(writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n"));
+    const QStringList before = row(0);
+    watch.shown.clear();
+
+    QCOMPARE(w->_FileOpen_Action(), false);  // no answer queued: the dialog is cancelled
+    QCOMPARE(ui->openDialogs.last(), QStringLiteral("text/plain"));
+    QCOMPARE(watch.shown, QStringList());
+    QCOMPARE(row(0), before);
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+}
+
+void TestFileCommands::openUnreadableChangesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("missing file") << "missing.txt";
+    QTest::addRow("a folder") << "folder.txt";
+}
+
+void TestFileCommands::openUnreadableChangesNothing()
+{
+    QFETCH(QString, name);
+    open(writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n"));
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder.txt")));
+    QTest::mouseClick(w->RadioButton2, Qt::LeftButton);
+    Korvane::FixedUTMZone = true;
+    w->PopupMenu1->setCurrentIndex(3);
+    const QStringList before = row(0);
+    watch.shown.clear();
+
+    ui->openAnswers << dir->filePath(name);
+    QCOMPARE(w->_FileOpen_Action(), false);
+    QCOMPARE(ui->messages.size(), 1);
+    QVERIFY2(ui->messages[0].contains(QDir::toNativeSeparators(dir->filePath(name))),
+             qPrintable(ui->messages[0]));
+    QCOMPARE(watch.shown, QStringList());
+    QCOMPARE(w->Listbox1->rowCount(), 1);
+    QCOMPARE(row(0), before);
+    QCOMPARE(Korvane::npts, 1);
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->PopupMenu1->currentIndex(), 3);
+    QCOMPARE(Korvane::FixedUTMZone, true);
+    QVERIFY(w->RadioButton2->isChecked());
+}
+
+void TestFileCommands::openBadInput_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<Cell>>("cells");
+    QTest::addColumn<int>("messages");
+
+    const QChar nul(0);
+    QTest::addRow("binary bytes") << "binary.dat" << "?" << 4
+                                  << QList<Cell>{{0, 0, "  1"}, {3, 0, "  4"}, {3, 1, ""}} << 0;
+    QTest::addRow("NUL bytes kept as text")
+        << "nul_bytes.txt" << "LL" << 2
+        << QList<Cell>{{0, 1, QString("-70") + nul + "junk"}, {0, 3, "-19"},
+                       {1, 1, QString(2, nul)}, {1, 2, QString(nul)}, {1, 3, "31"}}
+        << 0;
+    QTest::addRow("very long line")
+        << "long_line.txt" << "LL" << 2
+        << QList<Cell>{{0, 1, QString(8000, u'1')}, {0, 3, "31"}, {0, 5, "0"}, {1, 3, "-19"}} << 0;
+    QTest::addRow("thousands of tabs: not a three-field line")
+        << "many_tabs.txt" << "UTM" << 2
+        << QList<Cell>{{0, 3, "0"}, {0, 4, "-19"}, {0, 5, "406000"}, {0, 1, "0"}, {1, 3, "-19"}}
+        << 2;
+    QTest::addRow("1e400 and nan read as 0")
+        << "odd_numbers.txt" << "LL" << 3
+        << QList<Cell>{{0, 1, "1e400"}, {0, 2, "nan"}, {0, 3, "31"}, {0, 5, "0"},
+                       {1, 1, "inf"}, {1, 3, "31"}, {2, 3, "-19"}}
+        << 0;
+    QTest::addRow("zone beyond 64 bits")
+        << "huge_zone.txt" << "UTM" << 2
+        << QList<Cell>{{0, 3, "9223372036854775807"}, {0, 1, "0"}, {0, 2, "0"},
+                       {1, 3, "-9223372036854775808"}, {1, 1, "0"}}
+        << 4;
+    QTest::addRow("Latin-1 file")
+        << "latin1.txt" << "LL" << 1
+        << QList<Cell>{{0, 1, QString::fromUtf8("-70\xC2\xB0")}, {0, 2, QString::fromUtf8("-33\xC2\xB0")},
+                       {0, 3, "-19"}}
+        << 0;
+}
+
+void TestFileCommands::openBadInput()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, rows);
+    QFETCH(QList<Cell>, cells);
+    open(QStringLiteral(KORVANE_TEST_DATA "/") + fixture);
+
+    QTEST(QString::fromStdString(Korvane::DataAsEntered), "kind");
+    QCOMPARE(w->Listbox1->rowCount(), rows);
+    QCOMPARE(Korvane::npts, rows);
+    for (const Cell &c : cells)
+        QCOMPARE(cell(c.row, c.column), c.text);
+    QTEST(int(ui->messages.size()), "messages");
+}
+
+// ---- Saves -----------------------------------------------------------------
+
+void TestFileCommands::saveUtmSkipsUncheckedRows()
+{
+    QByteArray content("Zone\tEastings\tNorthings\n");
+    for (int i = 1; i <= 10; ++i)
+        content += "-19\t" + QByteArray::number(400000 + i) + "\t6347000\n";
+    open(writeFile(QStringLiteral("ten.txt"), content));
+    for (int r : {1, 4, 9})
+        toggleCheck(r);
+    QVERIFY(!w->Listbox1->cellCheck(4, 0));
+
+    const QString out = dir->filePath(QStringLiteral("out.txt"));
+    save(QStringLiteral("FileSaveUTM"), out);
+    QCOMPARE(ui->saveDialogs, QStringList{"text/plain|Korvane conversion"});
+    QCOMPARE(ui->messages, QStringList{"3" + skippedTail});
+
+    QByteArray expected = "UTM Zone\tEastings\tNorthings" + eol;
+    for (int i : {1, 3, 4, 6, 7, 8, 9})
+        expected += "-19\t" + QByteArray::number(400000 + i) + "\t6347000" + eol;
+    QCOMPARE(readAll(out), expected);
+
+    // One row unchecked: the same words, the count alone changes.
+    for (int r : {1, 4})
+        toggleCheck(r);
+    save(QStringLiteral("FileSaveUTM"), out);
+    QCOMPARE(ui->messages.last(), "1" + skippedTail);
+}
+
+void TestFileCommands::saveReadsBack_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("sameColumns");  // cell texts that survive the round trip
+    QTest::addRow("Save Long-Latitude") << "FileSaveLongLatitude" << QByteArray("Longitude\tLatitude")
+                                        << "LL" << QList<int>{1, 2, 3, 4, 5};
+    QTest::addRow("Save UTM") << "FileSaveUTM" << QByteArray("UTM Zone\tEastings\tNorthings") << "UTM"
+                              << QList<int>{3, 4, 5};
+    QTest::addRow("Save Table") << "FileSaveTable"
+                                << QByteArray("Longitude\tLatitude\tUTM Zone\tEastings\tNorthings")
+                                << "LL" << QList<int>{1, 2, 3, 4, 5};
+}
+
+void TestFileCommands::saveReadsBack()
+{
+    QFETCH(QString, item);
+    QFETCH(QByteArray, header);
+    QFETCH(QList<int>, sameColumns);
+    open(writeFile(QStringLiteral("in.txt"),
+                   "Longitude\tLatitude\n-70.123456789\t-33.0\n 12.5\t0\n0.000001\t45.75\n"));
+    QList<QStringList> before;
+    for (int r = 0; r < 3; ++r)
+        before << row(r);
+
+    const QString out = dir->filePath(QStringLiteral("out.txt"));
+    save(item, out);
+    QVERIFY(readAll(out).startsWith(header + eol));
+    QCOMPARE(ui->messages, QStringList());
+
+    open(out);
+    QTEST(QString::fromStdString(Korvane::DataAsEntered), "kind");
+    QCOMPARE(w->Listbox1->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        for (int c : sameColumns)
+            QCOMPARE(cell(r, c), before[r][c]);
+        if (!sameColumns.contains(1))  // recomputed from the UTM columns
+            checkComputed(r, false);
+    }
+}
+
+void TestFileCommands::saveParsedFileTable()
+{
+    open(writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n"));
+    Listbox *parsed = w->Listbox2;
+    parsed->setColumnCount(4);
+    const QList<QStringList> rows{{"1", "Name", "X", ""}, {"2", "Caf\u00e9", "-70", "-33"},
+                                  {"3", "", "", "tail"}};
+    for (int r = 0; r < rows.size(); ++r) {
+        parsed->addRow();
+        for (int c = 0; c < 4; ++c)
+            parsed->setCell(r, c, rows[r][c]);
+        parsed->setCellCheck(r, 0, r != 1);
+    }
+    QTest::mouseClick(w->TabPanel1->tabBar(), Qt::LeftButton, {},
+                      w->TabPanel1->tabBar()->tabRect(1).center());
+    QCOMPARE(w->TabPanel1->currentIndex(), 1);
+
+    const QByteArray expected = "Name\tX\t" + eol + QString::fromUtf8("Caf\u00e9\t-70\t-33").toUtf8()
+                                + eol + "\t\ttail" + eol;
+    for (const QString item : {"FileSaveTable", "FileSaveUTM", "FileSaveLongLatitude"}) {
+        const QString out = dir->filePath(item + ".txt");
+        save(item, out);
+        QCOMPARE(readAll(out), expected);
+    }
+    QCOMPARE(ui->messages, QStringList());
+}
+
+void TestFileCommands::saveEntryTableWhenParsedFileIsNotShown_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("parsedRows");
+    QTest::addRow("Parsed File tab, empty table") << 1 << false;
+    QTest::addRow("Zone Map tab") << 2 << true;
+}
+
+void TestFileCommands::saveEntryTableWhenParsedFileIsNotShown()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, parsedRows);
+    open(writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n"));
+    if (parsedRows) {
+        w->Listbox2->addRow();
+        w->Listbox2->setCell(0, 1, QStringLiteral("parsed"));
+    }
+    w->TabPanel1->setCurrentIndex(tab);
+
+    const QString out = dir->filePath(QStringLiteral("out.txt"));
+    save(QStringLiteral("FileSaveLongLatitude"), out);
+    QCOMPARE(readAll(out), "Longitude\tLatitude" + eol + "-70\t-33" + eol);
+}
+
+void TestFileCommands::saveUnwritableTarget_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("folder that does not exist") << "nowhere/out.txt";
+    QTest::addRow("an existing folder") << "folder";
+}
+
+void TestFileCommands::saveUnwritableTarget()
+{
+    QFETCH(QString, name);
+    QDir folder(dir->path());
+    QVERIFY(folder.mkdir(QStringLiteral("folder")));
+    writeFile(QStringLiteral("folder/kept.txt"), "kept");
+    open(writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n"));
+    toggleCheck(0);  // a skip message must not follow a failed save
+    const QStringList filesBefore = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    const QString target = dir->filePath(name);
+    save(QStringLiteral("FileSaveTable"), target);
+    QCOMPARE(ui->messages.size(), 1);
+    QVERIFY2(ui->messages[0].contains(QDir::toNativeSeparators(target)), qPrintable(ui->messages[0]));
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+    QCOMPARE(readAll(dir->filePath(QStringLiteral("folder/kept.txt"))), QByteArray("kept"));
+}
+
+// ---- File > New ------------------------------------------------------------
+
+void TestFileCommands::newTable_data()
+{
+    QTest::addColumn<bool>("geographic");
+    QTest::addColumn<int>("editedColumn");
+    QTest::addRow("entered Geographic") << true << 1;
+    QTest::addRow("entered UTM") << false << 3;
+}
+
+void TestFileCommands::newTable()
+{
+    QFETCH(bool, geographic);
+    QFETCH(int, editedColumn);
+    QByteArray content("Longitude\tLatitude\n");
+    for (int i = 0; i < 50; ++i)
+        content += QByteArray::number(i) + "\t1\n";
+    open(writeFile(QStringLiteral("fifty.txt"), content));
+    QCOMPARE(w->Listbox1->rowCount(), 50);
+    QTest::mouseClick(geographic ? w->RadioButton1 : w->RadioButton2, Qt::LeftButton);
+    Korvane::FixedUTMZone = true;
+    w->menuBar1()->setChecked(QStringLiteral("UTMZoneFixed"), true);
+    w->menuBar1()->setChecked(QStringLiteral("UTMZoneVariable"), false);
+    Korvane::utmZone[1] = 33;
+
+    // The prompt proposes WGS 84 (in force); the user picks International 1924.
+    QString proposed;
+    answer<SelectDatumDialog>([&proposed](SelectDatumDialog *d) {
+        proposed = d->PopupMenu1->currentText();
+        d->PopupMenu1->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(d->PopupMenu1, Qt::Key_Down);
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    trigger(QStringLiteral("FileNew"));
+
+    QCOMPARE(proposed, QStringLiteral("WGS 84"));
+    QCOMPARE(w->PopupMenu1->currentIndex(), 3);
+    QCOMPARE(Korvane::a, 6378388.0);
+    QCOMPARE(w->Listbox1->rowCount(), 1);
+    QCOMPARE(row(0), (QStringList{"1", "", "", "", "", ""}));
+    QVERIFY(w->Listbox1->cellCheck(0, 0));
+    QCOMPARE(Korvane::npts, 1);
+    QCOMPARE(Korvane::utmZone[1], 0);
+    QCOMPARE(Korvane::FixedUTMZone, false);
+    QVERIFY(w->menuBar1()->isChecked(QStringLiteral("UTMZoneVariable")));
+    QVERIFY(!w->menuBar1()->isChecked(QStringLiteral("UTMZoneFixed")));
+    QCOMPARE(w->windowTitle(), QStringLiteral("fifty.txt"));
+    QCOMPARE(QString::fromStdString(Korvane::DataAsEntered), QStringLiteral("LL"));
+    QCOMPARE(w->RadioButton1->isChecked(), geographic);
+    QVERIFY(w->Listbox1->cellEditor());
+    QCOMPARE(w->Listbox1->currentIndex().row(), 0);
+    QCOMPARE(w->Listbox1->currentIndex().column(), editedColumn);
+
+    // The untyped row saves as empty fields.
+    const QString out = dir->filePath(QStringLiteral("new.txt"));
+    save(QStringLiteral("FileSaveTable"), out);
+    QCOMPARE(readAll(out), "Longitude\tLatitude\tUTM Zone\tEastings\tNorthings" + eol + "\t\t\t\t" + eol);
+}
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_file_commands.moc"
