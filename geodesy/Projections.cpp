@@ -5,19 +5,23 @@
 // per radian 57.2957795131, pi 3.1415926536): results must stay the ones users
 // know, so the constants are not "improved". What is arranged for speed only
 // changes the last bits: one sine/cosine pair per angle with the multiple
-// angles from the double-angle identities, products in place of pow, and the
-// quantities that depend only on the axes computed once per ellipsoid.
+// angles from the double-angle identities, products in place of pow, the
+// quantities that depend only on the axes computed once per ellipsoid, and in
+// the polar grids short series for the e-th powers, atan in place of atan2 and
+// no pass of the iteration whose only use would be to confirm the last one.
+// tests/geodesy keeps the formulas written out plainly; the two agree to
+// 1e-6 m and 1e-12 degrees.
 #include "geodesy/Korvane.h"
 #include "geodesy/Internal.h"
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace Korvane {
 namespace {
 
 constexpr double kDegreesPerRadian = 57.2957795131;  // the forward divides by this
-constexpr double kRadiansPerDegree = 1 / kDegreesPerRadian;
 constexpr double kPi = 3.1415926536;                 // the inverse's pi
 constexpr double kHalfPi = kPi / 2;
 constexpr double kInverseDegrees = 180 / kPi;
@@ -31,9 +35,11 @@ constexpr double kUtmSouthFalseNorthing = 10000000;
 constexpr double kUpsScale = 0.994;
 constexpr double kUpsFalseOrigin = 2000000;
 constexpr double kPolarTolerance = 1e-14;  // radians
-// The polar iteration settles in two or three passes; the cap only guards
+// The polar iteration settles in one or two passes; the cap only guards
 // against inputs for which the differences never fall below the tolerance.
 constexpr int kPolarMaxPasses = 64;
+// A bound on the next difference below this lets the polar iteration stop early.
+constexpr double kPolarConfirmed = 5e-15;
 
 // Middles of the widened zones (radians, stored as published).
 constexpr double kMeridian4_5 = 0.0785398163397206;
@@ -42,6 +48,10 @@ constexpr double kMeridian27 = 0.4712388980383236;
 constexpr double kMeridian37_5 = 0.6544984694976717;
 constexpr double kMeridian1_5 = 0.026179938779906865;
 constexpr double kMeridian7_5 = 0.13089969389953432;
+
+// Bound on e below which the polar short series are exact to the last bit;
+// every datum of the table has e below 0.083.
+constexpr double kSmallE = 0.1;
 
 // Everything the projections derive from the axes alone. Derived in the
 // order the formulas give, so a cached value is the value a fresh derivation
@@ -62,6 +72,8 @@ struct Ellipsoid {
     double tPerRho = 0;
     double halfE = 0;
     double ch2 = 0, ch4 = 0, ch6 = 0, ch8 = 0;  // conformal to geodetic latitude
+    double contraction = 0;  // e2 / (1 - e2): bound on the polar pass's derivative
+    bool smallE = false;     // e small enough for the polar Taylor series
 };
 
 Ellipsoid derive(double a, double b)
@@ -105,18 +117,27 @@ Ellipsoid derive(double a, double b)
     el.ch4 = 7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520;
     el.ch6 = 7 * e6 / 120 + 81 * e8 / 1120;
     el.ch8 = 4279 * e8 / 161280;
+    el.contraction = e2 / (1 - e2);
+    el.smallE = e <= kSmallE;
     return el;
 }
 
-const Ellipsoid &currentEllipsoid()
+// Per thread so that a conversion on another thread (a test, a benchmark)
+// can never see a half-written entry.
+constinit thread_local Ellipsoid cachedEllipsoid;
+
+[[gnu::noinline]] void refreshEllipsoid()
 {
-    // Per thread so that a conversion on another thread (a test, a benchmark)
-    // can never see a half-written entry.
-    constinit thread_local Ellipsoid cache;
+    cachedEllipsoid = derive(a, b);
+}
+
+inline const Ellipsoid &currentEllipsoid()
+{
+    const Ellipsoid &cache = cachedEllipsoid;
     if (!cache.valid || cache.aBits != std::bit_cast<std::uint64_t>(a)
-        || cache.bBits != std::bit_cast<std::uint64_t>(b))
-        cache = derive(a, b);
-    return cache;
+        || cache.bBits != std::bit_cast<std::uint64_t>(b)) [[unlikely]]
+        refreshEllipsoid();
+    return cachedEllipsoid;
 }
 
 // Southern edge of a band in degrees. In double so that no band index a caller
@@ -137,46 +158,116 @@ MultipleAngles multipleAngles(double s, double c)
     return {s2, s4, s4 * c2 + c4 * s2, 2 * s4 * c4};
 }
 
-// Isometric-latitude factor t of the polar stereographic projection, for a
-// latitude phi (radians) in the hemisphere of the pole.
+// ((1 + x) / (1 - x))^p, the power of the polar formulas, with x = +-e sin phi
+// and p = e or e/2. While e <= 0.1 it is exp(2p atanh x) with both functions
+// as Taylor polynomials, evaluated in Estrin's scheme so the chain is short:
+// |x| <= 0.1 and |2p atanh x| <= 0.021 leave dropped terms below 1e-17 of the
+// result, which agrees with pow to a few units in the last place.
+inline double ratioPower(const Ellipsoid &el, double x, double p)
+{
+    if (!el.smallE) [[unlikely]]
+        return std::pow((1 + x) / (1 - x), p);
+    const double z = x * x, z2 = z * z, z4 = z2 * z2;
+    const double atanhOverX = (1 + z * (1.0 / 3)) + z2 * (1.0 / 5 + z * (1.0 / 7))
+        + z4 * ((1.0 / 9 + z * (1.0 / 11)) + z2 * (1.0 / 13 + z * (1.0 / 15)));
+    const double y = 2 * p * x * atanhOverX;
+    const double y2 = y * y, y4 = y2 * y2;
+    return (1 + y) + y2 * (1.0 / 2 + y * (1.0 / 6))
+        + y4 * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720 + y * (1.0 / 5040)));
+}
+
+// Polar stereographic factor t of a latitude phi (radians) in the hemisphere
+// of the pole.
 double polarT(const Ellipsoid &el, double phi)
 {
     const double s = std::sin(phi);
-    const double es = el.e * s;
-    return std::sqrt((1 - s) / (1 + s) * std::pow((1 + es) / (1 - es), el.e));
+    return std::sqrt((1 - s) / (1 + s) * ratioPower(el, el.e * s, el.e));
+}
+
+// atan2 through atan of the smaller ratio and the quadrant: the same angle
+// to a few units in the last place, at a good part of atan2's cost. Zeros,
+// infinities and NaN take atan2 itself.
+inline double quadrantAtan(double y, double x)
+{
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    if (!(ax + ay < std::numeric_limits<double>::infinity()) || (ax == 0 && ay == 0))
+        [[unlikely]]
+        return std::atan2(y, x);
+    constexpr double pi = 3.141592653589793;  // atan2's own pi
+    const bool steep = ay > ax;
+    const double r = std::atan(steep ? x / y : y / x);
+    if (steep)
+        return std::copysign(pi / 2, y) - r;
+    return x < 0 ? r + std::copysign(pi, y) : r;
+}
+
+// Sine and cosine of pi/2 - 2 atan u with the inverse's pi, without calling
+// them: sine and cosine of 2 atan u are rational in u (in 1/u beyond 1, so no
+// huge u overflows into NaN), and the inverse's pi/2 exceeds the exact one by
+// a few 1e-12, a rotation small enough for its first-order terms.
+struct SinCos {
+    double s, c;
+};
+inline SinCos sinCosHalfPiMinusTwoAtan(double u)
+{
+    const bool large = u > 1;
+    const double v = large ? 1 / u : u;
+    const double q = 1 / (1 + v * v);
+    const double sin2 = 2 * v * q;
+    const double cos2 = large ? (v * v - 1) * q : (1 - v * v) * q;
+    return {cos2 + kHalfPiExcess * sin2, sin2 - kHalfPiExcess * cos2};
 }
 
 // Geodetic latitude (radians, unsigned) of the polar factor t: a series start
-// from the conformal latitude and then the fixed-point iteration, as long as
-// successive values differ by more than the tolerance. The result is the
-// second-to-last value; a NaN difference ends the loop at once.
+// from the conformal latitude chi and then the fixed-point iteration
+// phi = g(phi), as long as successive values differ by more than the
+// tolerance. The result is the second-to-last value; a NaN difference ends the
+// loop at once.
+//
+// Each pass needs the sine of the last value: it comes from the same rational
+// forms as chi's, and for the start from the small series correction d, whose
+// sine and cosine are short Taylor series (|d| < 0.005 while e <= 0.1).
+//
+// |g'| <= e2 / (1 - e2) everywhere, so after a pass the next difference is at
+// most that times this one. The series start is good to about 1e-13, so after
+// the first pass the bound is far below the tolerance: the second pass could
+// only confirm, and its value would be dropped anyway. It is skipped when the
+// bound leaves room for the rounding of the differences (about 1e-15).
 double polarLatitude(const Ellipsoid &el, double t)
 {
     const double chi = kHalfPi - 2 * std::atan(t);
-    // chi = pi/2 + excess - 2 atan t: sine and cosine of 2 atan t are rational
-    // in t, the excess is a rotation by a few 1e-12 radians. Beyond t = 1 the
-    // same fractions in 1/t, so that no huge t overflows into NaN.
-    const double u = t > 1 ? 1 / t : t;
-    const double q = 1 / (1 + u * u);
-    const double sin2 = 2 * u * q;
-    const double cos2 = t > 1 ? (u * u - 1) * q : (1 - u * u) * q;
-    const MultipleAngles m = multipleAngles(cos2 + kHalfPiExcess * sin2,
-                                            sin2 - kHalfPiExcess * cos2);
-    double phi = chi + el.ch2 * m.s2 + el.ch4 * m.s4 + el.ch6 * m.s6 + el.ch8 * m.s8;
+    const SinCos sc = sinCosHalfPiMinusTwoAtan(t);
+    const MultipleAngles m = multipleAngles(sc.s, sc.c);
+    const double d = el.ch2 * m.s2 + el.ch4 * m.s4 + el.ch6 * m.s6 + el.ch8 * m.s8;
+    double phi = chi + d;
+    double sinPhi;
+    if (el.smallE) [[likely]] {
+        const double d2 = d * d;
+        const double sinD = d * (1 - d2 / 6 * (1 - d2 / 20 * (1 - d2 / 42)));
+        const double cosD = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
+        sinPhi = sc.s * cosD + sc.c * sinD;
+    } else {
+        sinPhi = std::sin(phi);
+    }
 
     double previous = 0;
     for (int pass = 0; std::fabs(previous - phi) > kPolarTolerance && pass < kPolarMaxPasses;
          ++pass) {
         previous = phi;
-        const double es = el.e * std::sin(phi);
-        phi = kHalfPi - 2 * std::atan(t * std::pow((1 - es) / (1 + es), el.halfE));
+        const double u = t * ratioPower(el, -el.e * sinPhi, el.halfE);
+        phi = kHalfPi - 2 * std::atan(u);
+        sinPhi = sinCosHalfPiMinusTwoAtan(u).s;
+        const double step = std::fabs(previous - phi);
+        if (step > kPolarTolerance && step * el.contraction < kPolarConfirmed
+            && pass + 1 < kPolarMaxPasses)
+            return phi;  // the next pass would end the loop with this value
     }
     return previous;
 }
 
-} // namespace
-
-void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0)
+// get_grid_zone and get_lambda0, inlined into the projections.
+[[gnu::always_inline]] inline void gridZone(double longitude, double latitude, ZoneArray &zone,
+                                            double &lambda0)
 {
     zone[2] = detail::truncate((latitude + 80) * 0.125);
     std::int64_t number;
@@ -203,7 +294,8 @@ void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &l
     }
 }
 
-void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error)
+[[gnu::always_inline]] inline void zoneMeridian(const ZoneArray &zone, double &lambda0,
+                                                std::int64_t &error)
 {
     const std::int64_t signedNumber = zone[1];
     // The sign only tells the hemisphere. Checked before taking the absolute
@@ -230,14 +322,28 @@ void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error)
     error = 0;
 }
 
+} // namespace
+
+void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0)
+{
+    gridZone(longitude, latitude, zone, lambda0);
+}
+
+void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error)
+{
+    zoneMeridian(zone, lambda0, error);
+}
+
 void ll2utm(double longitude, double latitude, double &easting, double &northing,
             ZoneArray &zone)
 {
     const Ellipsoid &el = currentEllipsoid();
-    const double phi = latitude * kRadiansPerDegree;
-    const double lambda = longitude * kRadiansPerDegree;
+    // Divided, not multiplied by the reciprocal: near the poles the polar
+    // formula turns one unit in the last place of phi into micrometres.
+    const double phi = latitude / kDegreesPerRadian;
+    const double lambda = longitude / kDegreesPerRadian;
     double lambda0 = 0;
-    get_grid_zone(longitude, latitude, zone, lambda0);
+    gridZone(longitude, latitude, zone, lambda0);
 
     if (latitude > 84 || latitude < -80) {
         // South: the north formulas on the mirrored point; the two sign flips
@@ -278,7 +384,7 @@ void utm2ll(double easting, double northing, double &longitude, double &latitude
     const Ellipsoid &el = currentEllipsoid();
     double lambda0 = 0;
     std::int64_t error = 0;
-    get_lambda0(zone, lambda0, error);
+    zoneMeridian(zone, lambda0, error);
     if (error != 0) {
         detail::report("Unable to translate UTM to LL");
         return;
@@ -296,7 +402,7 @@ void utm2ll(double easting, double northing, double &longitude, double &latitude
         }
         const double rho = std::sqrt(x * x + y * y);
         const double phi = polarLatitude(el, rho * el.tPerRho);
-        const double turn = std::atan2(x, -y);
+        const double turn = quadrantAtan(x, -y);
         latitude = (north ? phi : -phi) * kInverseDegrees;
         longitude = (north ? turn + lambda0 : lambda0 - turn) * kInverseDegrees;
         return;

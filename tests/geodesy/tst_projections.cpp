@@ -410,8 +410,8 @@ private slots:
     }
 
     // The arranged-for-speed code against the formulas written out plainly:
-    // random points over the globe, the polar caps and the widened zones, in
-    // variable and fixed-zone mode, each way.
+    // random points over the globe, the polar caps, close to the poles and
+    // the widened zones, in variable and fixed-zone mode, each way.
     void fastMatchesLiteral_data() { addDatumRows(); }
     void fastMatchesLiteral()
     {
@@ -427,6 +427,9 @@ private slots:
                 lat = (unit(rng) < 0.5 ? 84 + polarDepth(rng) * 0.6 : -80 - polarDepth(rng));
             else if (i % 4 == 2)
                 lon = widenedLon(rng), lat = widenedLat(rng);
+            else if (i % 8 == 3)  // 1e-8 to 0.01 degrees from a pole, where the
+                                  // polar formulas magnify rounding most
+                lat = (unit(rng) < 0.5 ? 1 : -1) * (90 - std::pow(10.0, -8 + 6 * unit(rng)));
             Korvane::FixedUTMZone = i % 3 == 0;
             // A fixed zone next to the point's own, as data spanning zones has.
             const std::int64_t held = std::clamp<std::int64_t>(
