@@ -24,20 +24,24 @@ double number(const Listbox &list, int row, int column)
     return textToNumber(list.cellUtf8(row, column));
 }
 
-// Numbers go into cells through a stack buffer: no QString per cell on a pass
+// Numbers go into cells through stack buffers: no QString per cell on a pass
 // over a million rows.
-void setNumber(Listbox &list, int row, int column, double value)
-{
+struct NumberChars {
+    explicit NumberChars(double value) : size(numberToChars(value, text)) {}
+    operator std::string_view() const { return {text, std::size_t(size)}; }
     char text[kNumberTextMax];
-    list.setCellUtf8(row, column, std::string_view(text, numberToChars(value, text)));
-}
+    int size;
+};
 
-void setInteger(Listbox &list, int row, int column, std::int64_t value)
-{
+struct IntegerChars {
+    explicit IntegerChars(std::int64_t value)
+        : size(int(std::to_chars(text, text + sizeof text, value).ptr - text))
+    {
+    }
+    operator std::string_view() const { return {text, std::size_t(size)}; }
     char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    list.setCellUtf8(row, column, std::string_view(text, end - text));
-}
+    int size;
+};
 
 } // namespace
 
@@ -90,9 +94,8 @@ void Window1::geographicToUtm(int row)
     double northing = 0;
     Korvane::ll2utm(longitude, latitude, easting, northing, Korvane::utmZone);
     // The zone carries the hemisphere; the equator counts as north.
-    setInteger(list, row, ColZone, latitude < 0 ? -Korvane::utmZone[1] : Korvane::utmZone[1]);
-    setNumber(list, row, ColEasting, easting);
-    setNumber(list, row, ColNorthing, northing);
+    const IntegerChars zone(latitude < 0 ? -Korvane::utmZone[1] : Korvane::utmZone[1]);
+    list.setCellsUtf8(row, ColZone, {zone, NumberChars(easting), NumberChars(northing)});
 }
 
 void Window1::utmToGeographic(int row, bool keepZoneSign)
@@ -113,8 +116,7 @@ void Window1::utmToGeographic(int row, bool keepZoneSign)
     double longitude = 0;
     double latitude = 0;
     Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone);
-    setNumber(list, row, ColLongitude, longitude);
-    setNumber(list, row, ColLatitude, latitude);
+    list.setCellsUtf8(row, ColLongitude, {NumberChars(longitude), NumberChars(latitude)});
 }
 
 void Window1::Listbox1_CellTextChange(int row, int column)

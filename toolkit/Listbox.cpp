@@ -243,6 +243,11 @@ void Listbox::setCellUtf8(int row, int column, std::string_view text)
     m_model->setCellUtf8(row, column, text);
 }
 
+void Listbox::setCellsUtf8(int row, int first, std::initializer_list<std::string_view> texts)
+{
+    m_model->setCellsUtf8(row, first, std::span(texts.begin(), texts.size()));
+}
+
 bool Listbox::cellCheck(int row, int column) const { return m_model->cellCheck(row, column); }
 
 void Listbox::setCellCheck(int row, int column, bool checked)

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -44,6 +45,8 @@ public:
     // valid until the row is changed.
     std::string_view cellUtf8(int row, int column) const;
     void setCellUtf8(int row, int column, std::string_view text);
+    // Cells first, first + 1, ... of one row in one go.
+    void setCellsUtf8(int row, int first, std::initializer_list<std::string_view> texts);
     bool cellCheck(int row, int column) const;
     void setCellCheck(int row, int column, bool checked);
 

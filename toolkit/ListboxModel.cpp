@@ -92,7 +92,25 @@ void RowCells::setText(int column, std::string_view text)
     } else if (text.empty()) {
         return;  // a missing cell already reads as empty
     }
-    rebuild(std::max(n, column + 1), column, text);
+    rebuild(std::max(n, column + 1), column, std::span(&text, 1));
+}
+
+void RowCells::setTexts(int first, std::span<const std::string_view> texts)
+{
+    const int n = columns();
+    const int end = first + static_cast<int>(texts.size());
+    bool sameSizes = end <= n;
+    for (int i = first; sameSizes && i < end; ++i)
+        sameSizes = text(i).size() == texts[std::size_t(i - first)].size();
+    if (!sameSizes) {
+        rebuild(std::max(n, end), first, texts);
+        return;
+    }
+    for (int i = first; i < end; ++i) {
+        const std::string_view piece = texts[std::size_t(i - first)];
+        if (!piece.empty())
+            std::memcpy(const_cast<char *>(text(i).data()), piece.data(), piece.size());
+    }
 }
 
 void RowCells::setCheck(int column, bool checked)
@@ -100,7 +118,7 @@ void RowCells::setCheck(int column, bool checked)
     if (column >= columns()) {
         if (!checked)
             return;
-        rebuild(column + 1, -1, {});
+        rebuild(column + 1, 0, {});
     }
     unsigned char &byte = checks()[column / 8];
     const auto bit = static_cast<unsigned char>(1u << (column % 8));
@@ -110,10 +128,10 @@ void RowCells::setCheck(int column, bool checked)
 void RowCells::truncate(int columns)
 {
     if (columns < this->columns())
-        rebuild(columns, -1, {});
+        rebuild(columns, 0, {});
 }
 
-void RowCells::rebuild(int columns, int column, std::string_view text)
+void RowCells::rebuild(int columns, int first, std::span<const std::string_view> texts)
 {
     const int oldColumns = this->columns();
     if (columns == 0) {
@@ -121,9 +139,13 @@ void RowCells::rebuild(int columns, int column, std::string_view text)
         m_block = nullptr;
         return;
     }
+    const int end = first + static_cast<int>(texts.size());
+    auto piece = [&](int i) {
+        return i >= first && i < end ? texts[std::size_t(i - first)] : this->text(i);
+    };
     std::size_t total = 0;
     for (int i = 0; i < columns; ++i)
-        total += i == column ? text.size() : this->text(i).size();
+        total += piece(i).size();
 
     auto *block = static_cast<unsigned char *>(std::malloc(headerSize(columns) + total));
     if (!block)
@@ -137,10 +159,10 @@ void RowCells::rebuild(int columns, int column, std::string_view text)
     std::memset(newChecks, 0, (count + 7) / 8);
     std::uint32_t offset = 0;
     for (int i = 0; i < columns; ++i) {
-        const std::string_view piece = i == column ? text : this->text(i);
-        if (!piece.empty())
-            std::memcpy(newText + offset, piece.data(), piece.size());
-        offset += static_cast<std::uint32_t>(piece.size());
+        const std::string_view cell = piece(i);
+        if (!cell.empty())
+            std::memcpy(newText + offset, cell.data(), cell.size());
+        offset += static_cast<std::uint32_t>(cell.size());
         newEnds[i] = offset;
         if (i < oldColumns && check(i))
             newChecks[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
@@ -338,7 +360,16 @@ void ListboxModel::setCellUtf8(int row, int column, std::string_view text)
     if (cells.text(column) == text)
         return;
     cells.setText(column, text);
-    announceCell(row, column, {Qt::DisplayRole, Qt::EditRole});
+    announceCells(row, column, column, Changed::Text);
+}
+
+void ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_view> texts)
+{
+    if (texts.empty() || !contains(row, first))
+        return;
+    texts = texts.first(std::min<std::size_t>(texts.size(), std::size_t(m_columns - first)));
+    m_rows[static_cast<std::size_t>(row)].setTexts(first, texts);
+    announceCells(row, first, first + int(texts.size()) - 1, Changed::Text);
 }
 
 bool ListboxModel::cellCheck(int row, int column) const noexcept
@@ -356,7 +387,7 @@ void ListboxModel::setCellCheck(int row, int column, bool checked)
     if (cells.check(column) == checked)
         return;
     cells.setCheck(column, checked);
-    announceCell(row, column, {Qt::CheckStateRole});
+    announceCells(row, column, column, Changed::Check);
 }
 
 void ListboxModel::beginBatch()
@@ -371,10 +402,11 @@ void ListboxModel::endBatch()
         endResetModel();
 }
 
-void ListboxModel::announceCell(int row, int column, const QList<int> &roles)
+void ListboxModel::announceCells(int row, int first, int last, Changed what)
 {
     if (inBatch())
         return;
-    const QModelIndex cell = index(row, column);
-    emit dataChanged(cell, cell, roles);
+    emit dataChanged(index(row, first), index(row, last),
+                     what == Changed::Text ? QList<int>{Qt::DisplayRole, Qt::EditRole}
+                                           : QList<int>{Qt::CheckStateRole});
 }

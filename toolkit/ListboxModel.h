@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     std::string_view text(int column) const noexcept;
     bool check(int column) const noexcept;
     void setText(int column, std::string_view text);
+    // Cells first, first + 1, ... at once: one rebuild instead of one per cell.
+    void setTexts(int first, std::span<const std::string_view> texts);
     void setCheck(int column, bool checked);
     // Drops the cells from `columns` on.
     void truncate(int columns);
@@ -35,9 +38,9 @@ private:
     unsigned char *checks() const noexcept;
     char *textStart() const noexcept;
     std::uint32_t textSize() const noexcept;
-    // Rebuilds the block with `columns` cells, cell `column` replaced by `text`
-    // (or unchanged when column is -1).
-    void rebuild(int columns, int column, std::string_view text);
+    // Rebuilds the block with `columns` cells, the cells from `first` on
+    // replaced by `texts` (none when `texts` is empty).
+    void rebuild(int columns, int first, std::span<const std::string_view> texts);
 
     unsigned char *m_block = nullptr;
 };
@@ -72,6 +75,7 @@ public:
     }
     std::string_view cellUtf8(int row, int column) const noexcept;
     void setCellUtf8(int row, int column, std::string_view text);
+    void setCellsUtf8(int row, int first, std::span<const std::string_view> texts);
     bool cellCheck(int row, int column) const noexcept;
     void setCellCheck(int row, int column, bool checked);
 
@@ -83,7 +87,8 @@ public:
     std::vector<int> columnWidths;
 
 private:
-    void announceCell(int row, int column, const QList<int> &roles);
+    enum class Changed { Text, Check };
+    void announceCells(int row, int first, int last, Changed what);
 
     int m_columns = 0;
     int m_batchDepth = 0;

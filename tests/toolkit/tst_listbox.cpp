@@ -550,8 +550,17 @@ void TestListbox::cellsMatchReferenceAfterRandomEdits()
             QString text;
             for (int k = pick(4) == 0 ? 0 : pick(20); k > 0; --k)
                 text += alphabet[pick(alphabet.size())];
-            if (action % 2) {
+            if (action % 3 == 0) {
                 box.setCell(row, column, text);
+            } else if (action % 3 == 1) {
+                // Two cells in one go, the second one past the end when column is the last.
+                const QString second = text.mid(text.size() / 2);
+                const QByteArray utf8 = text.toUtf8(), utf8Second = second.toUtf8();
+                box.setCellsUtf8(row, column,
+                                 {std::string_view(utf8.constData(), utf8.size()),
+                                  std::string_view(utf8Second.constData(), utf8Second.size())});
+                if (column + 1 < columns)
+                    texts[row][column + 1] = second;
             } else {
                 const QByteArray utf8 = text.toUtf8();
                 box.setCellUtf8(row, column, std::string_view(utf8.constData(), utf8.size()));

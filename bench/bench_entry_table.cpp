@@ -1,0 +1,288 @@
+// A datum change over a million rows of the entry table, geographic and UTM,
+// against the bare projections and against the same conversions reading and
+// writing plain strings instead of cells, measured in the same run.
+#include "geodesy/Korvane.h"
+#include "main_window/Window1.h"
+#include "toolkit/Listbox.h"
+#include "toolkit/NumberText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+
+#include <malloc.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 1'000'000;
+
+struct Point {
+    double longitude, latitude;
+    std::int64_t zone;
+    double easting, northing;
+};
+
+const std::vector<Point> &points()
+{
+    static const std::vector<Point> all = [] {
+        Korvane::selectDatum(0);
+        std::mt19937_64 random(1987);
+        std::uniform_real_distribution<double> longitude(-180, 180), latitude(-80, 84);
+        std::vector<Point> result(kRows);
+        for (Point &p : result) {
+            p.longitude = longitude(random);
+            p.latitude = latitude(random);
+            Korvane::ZoneArray zone{};
+            Korvane::ll2utm(p.longitude, p.latitude, p.easting, p.northing, zone);
+            p.zone = p.latitude < 0 ? -zone[1] : zone[1];
+        }
+        return result;
+    }();
+    return all;
+}
+
+std::string text(double value)
+{
+    char buffer[kNumberTextMax];
+    return std::string(buffer, numberToChars(value, buffer));
+}
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The window with its table filled by the program's own cell writes.
+Window1 &window(bool utm)
+{
+    static Window1 *w = nullptr;
+    static int filledAs = -1;
+    if (!w)
+        w = new Window1;
+    if (filledAs != int(utm)) {
+        Listbox &list = *w->Listbox1;
+        list.deleteAllRows();
+        const std::size_t before = heapInUse();
+        {
+            Listbox::Batch batch(list);
+            for (const Point &p : points()) {
+                list.addRow();
+                const int row = list.rowCount() - 1;
+                list.setCellCheck(row, 0, true);
+                list.setCellUtf8(row, 0, std::to_string(row + 1));
+                list.setCellUtf8(row, 1, text(p.longitude));
+                list.setCellUtf8(row, 2, text(p.latitude));
+                list.setCellUtf8(row, 3, std::to_string(p.zone));
+                list.setCellUtf8(row, 4, text(p.easting));
+                list.setCellUtf8(row, 5, text(p.northing));
+            }
+        }
+        std::printf("table of %d rows: %.1f bytes per row on the heap\n", kRows,
+                    double(heapInUse() - before) / kRows);
+        Korvane::npts = kRows;
+        (utm ? w->RadioButton2 : w->RadioButton1)->setChecked(true);
+        filledAs = int(utm);
+    }
+    return *w;
+}
+
+// Seconds per row, turned into ns for the ratios.
+void record(benchmark::State &state)
+{
+    state.counters["ns_per_row"] = benchmark::Counter(
+        double(state.iterations()) * kRows, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BareForward(benchmark::State &state)
+{
+    const auto &all = points();
+    for (auto _ : state) {
+        Korvane::ZoneArray zone{};
+        double sum = 0;
+        for (const Point &p : all) {
+            double easting, northing;
+            Korvane::ll2utm(p.longitude, p.latitude, easting, northing, zone);
+            sum += easting + northing;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    record(state);
+}
+
+void BM_BareInverse(benchmark::State &state)
+{
+    const auto &all = points();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Point &p : all) {
+            Korvane::ZoneArray zone{0, p.zone < 0 ? -p.zone : p.zone, p.zone < 0 ? 5 : 15};
+            double longitude, latitude;
+            Korvane::utm2ll(p.easting, p.northing, longitude, latitude, zone);
+            sum += longitude + latitude;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    record(state);
+}
+
+// The floor: the same conversions reading texts and writing texts, no table.
+void BM_StringsForward(benchmark::State &state)
+{
+    const auto &all = points();
+    std::vector<std::string> longitudes, latitudes, out(3 * kRows);
+    for (const Point &p : all) {
+        longitudes.push_back(text(p.longitude));
+        latitudes.push_back(text(p.latitude));
+    }
+    for (auto _ : state) {
+        Korvane::ZoneArray zone{};
+        for (int i = 0; i < kRows; ++i) {
+            const double longitude = textToNumber(longitudes[i]);
+            const double latitude = textToNumber(latitudes[i]);
+            double easting, northing;
+            Korvane::ll2utm(longitude, latitude, easting, northing, zone);
+            out[3 * i] = std::to_string(latitude < 0 ? -zone[1] : zone[1]);
+            out[3 * i + 1] = text(easting);
+            out[3 * i + 2] = text(northing);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    record(state);
+}
+
+void BM_StringsInverse(benchmark::State &state)
+{
+    const auto &all = points();
+    std::vector<std::string> zones, eastings, northings, out(2 * kRows);
+    for (const Point &p : all) {
+        zones.push_back(std::to_string(p.zone));
+        eastings.push_back(text(p.easting));
+        northings.push_back(text(p.northing));
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kRows; ++i) {
+            Korvane::ZoneArray zone{0, Korvane::truncateToInt64(textToNumber(zones[i])), 0};
+            zone[2] = zone[1] < 0 ? 5 : 15;
+            double longitude = 0, latitude = 0;
+            Korvane::utm2ll(textToNumber(eastings[i]), textToNumber(northings[i]), longitude,
+                            latitude, zone);
+            out[2 * i] = text(longitude);
+            out[2 * i + 1] = text(latitude);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    record(state);
+}
+
+// Reading and writing the cells of a pass, with no projection between.
+void cellsOnly(benchmark::State &state, bool utm)
+{
+    Listbox &list = *window(utm).Listbox1;
+    char a[kNumberTextMax], b[kNumberTextMax], c[kNumberTextMax];
+    auto view = [](const char *text, int size) { return std::string_view(text, std::size_t(size)); };
+    for (auto _ : state) {
+        Listbox::Batch batch(list);
+        for (int row = 0; row < kRows; ++row) {
+            if (utm) {
+                const double zone = textToNumber(list.cellUtf8(row, 3));
+                const double easting = textToNumber(list.cellUtf8(row, 4));
+                const double northing = textToNumber(list.cellUtf8(row, 5));
+                list.setCellsUtf8(row, 1, {view(a, numberToChars(easting * 1e-5 + zone, a)),
+                                           view(b, numberToChars(northing * 1e-5, b))});
+            } else {
+                const double longitude = textToNumber(list.cellUtf8(row, 1));
+                const double latitude = textToNumber(list.cellUtf8(row, 2));
+                list.setCellsUtf8(row, 3, {view(a, numberToChars(std::trunc(longitude), a)),
+                                           view(b, numberToChars(longitude * 1e4, b)),
+                                           view(c, numberToChars(latitude * 1e5, c))});
+            }
+        }
+    }
+    record(state);
+}
+
+void BM_CellsOnlyGeographic(benchmark::State &state) { cellsOnly(state, false); }
+void BM_CellsOnlyUtm(benchmark::State &state) { cellsOnly(state, true); }
+
+void BM_DatumChangeGeographic(benchmark::State &state)
+{
+    Window1 &w = window(false);
+    for (auto _ : state)
+        w.PopupMenu1_Change();
+    record(state);
+}
+
+void BM_DatumChangeUtm(benchmark::State &state)
+{
+    Window1 &w = window(true);
+    for (auto _ : state)
+        w.PopupMenu1_Change();
+    record(state);
+}
+
+BENCHMARK(BM_BareForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringsForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellsOnlyGeographic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatumChangeGeographic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringsInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellsOnlyUtm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatumChangeUtm)->Unit(benchmark::kMillisecond);
+
+// Collects ns per row of every run for the ratios printed at the end.
+class Ratios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const auto it = run.counters.find("ns_per_row");
+            if (it != run.counters.end())
+                m_ns[run.benchmark_name()] = it->second.value * 1e9;
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto floor = [this](const char *a, const char *bare, const char *cells) {
+            std::printf("%-26s %7.1f ns/row = %5.2fx (%s + %s)\n", a, m_ns[a],
+                        m_ns[a] / (m_ns[bare] + m_ns[cells]), bare, cells);
+        };
+        auto ratio = [this](const char *a, const char *b) {
+            std::printf("%-26s %7.1f ns/row = %5.2fx %s\n", a, m_ns[a], m_ns[a] / m_ns[b], b);
+        };
+        ratio("BM_DatumChangeGeographic", "BM_BareForward");
+        ratio("BM_DatumChangeGeographic", "BM_StringsForward");
+        floor("BM_DatumChangeGeographic", "BM_BareForward", "BM_CellsOnlyGeographic");
+        ratio("BM_DatumChangeUtm", "BM_BareInverse");
+        ratio("BM_DatumChangeUtm", "BM_StringsInverse");
+        floor("BM_DatumChangeUtm", "BM_BareInverse", "BM_CellsOnlyUtm");
+    }
+
+private:
+    std::map<std::string, double> m_ns;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Ratios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
