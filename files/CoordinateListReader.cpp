@@ -11,47 +11,49 @@ namespace CoordinateList {
 
 namespace {
 
-class RowWriter {
+// Texts of one row, written into the table in one go.
+class RowTexts {
 public:
-    RowWriter(Listbox &table, int row) : m_table(table), m_row(row) {}
-
-    void text(int column, std::string_view text) { m_table.setCellUtf8(m_row, column, text); }
-    void number(int column, double value)
+    std::string_view integer(int slot, std::int64_t value)
     {
-        text(column, std::string_view(m_buffer, std::size_t(numberToChars(value, m_buffer))));
+        char *out = m_buffers[slot];
+        const auto res = std::to_chars(out, out + kNumberTextMax, value);
+        return {out, std::size_t(res.ptr - out)};
     }
-    void integer(int column, std::int64_t value)
+    std::string_view number(int slot, double value)
     {
-        const auto res = std::to_chars(m_buffer, m_buffer + sizeof m_buffer, value);
-        text(column, std::string_view(m_buffer, std::size_t(res.ptr - m_buffer)));
+        return {m_buffers[slot], std::size_t(numberToChars(value, m_buffers[slot]))};
+    }
+    std::string_view rowNumber(std::int64_t k)
+    {
+        return {m_buffers[0], std::size_t(rowNumberChars(k, m_buffers[0]))};
     }
 
 private:
-    Listbox &m_table;
-    int m_row;
-    char m_buffer[kNumberTextMax];
+    char m_buffers[6][kNumberTextMax];
 };
 
-void readGeographic(RowWriter &row, std::string_view line, bool latitudeFirst)
+void readGeographic(Listbox &table, int row, std::string_view number, std::string_view line,
+                    bool latitudeFirst, RowTexts &texts)
 {
     std::array<std::string_view, 2> f;
     splitFields(line, f);
     const std::string_view longitudeText = latitudeFirst ? f[1] : f[0];
     const std::string_view latitudeText = latitudeFirst ? f[0] : f[1];
-    row.text(1, longitudeText);
-    row.text(2, latitudeText);
 
     const double latitude = textToNumber(latitudeText);
     double easting = 0, northing = 0;
     Korvane::ll2utm(textToNumber(longitudeText), latitude, easting, northing, Korvane::utmZone);
     // South of the equator the zone is written negative.
     const std::int64_t zone = Korvane::utmZone[1];
-    row.integer(3, latitude < 0 ? -zone : zone);
-    row.number(4, easting);
-    row.number(5, northing);
+    table.setCellsUtf8(row, 0,
+                       {number, longitudeText, latitudeText,
+                        texts.integer(3, latitude < 0 ? -zone : zone), texts.number(4, easting),
+                        texts.number(5, northing)});
 }
 
-void readUtm(RowWriter &row, std::string_view line, bool zoneFirst)
+void readUtm(Listbox &table, int row, std::string_view number, std::string_view line,
+             bool zoneFirst, RowTexts &texts)
 {
     std::array<std::string_view, 3> f;
     double easting, northing;
@@ -66,15 +68,14 @@ void readUtm(RowWriter &row, std::string_view line, bool zoneFirst)
     }
     const std::int64_t zone = Korvane::utmZone[1];
     Korvane::utmZone[2] = zone < 0 ? 5 : 15;
-    row.integer(3, zone);
-    row.number(4, easting);
-    row.number(5, northing);
 
     // A failed conversion writes nothing into these; the row then shows 0.
     double longitude = 0, latitude = 0;
     Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone);
-    row.number(1, longitude);
-    row.number(2, latitude);
+    table.setCellsUtf8(row, 0,
+                       {number, texts.number(1, longitude), texts.number(2, latitude),
+                        texts.integer(3, zone), texts.number(4, easting),
+                        texts.number(5, northing)});
 }
 
 } // namespace
@@ -82,25 +83,25 @@ void readUtm(RowWriter &row, std::string_view line, bool zoneFirst)
 void readDataLines(Listbox &table, LineSplitter &lines, const HeaderLayout &layout)
 {
     const Listbox::Batch batch(table);
-    char number[24];
+    RowTexts texts;
     do {
         const std::string_view line = lines.next();
-        const std::int64_t k = ++Korvane::npts;
+        const std::string_view number = texts.rowNumber(++Korvane::npts);
         table.addRow();
-        RowWriter row(table, table.rowCount() - 1);
-        row.text(0, std::string_view(number, std::size_t(rowNumberChars(k, number))));
-        table.setCellCheck(table.rowCount() - 1, 0, true);
+        const int row = table.rowCount() - 1;
 
         switch (layout.kind) {
         case InputKind::LL:
-            readGeographic(row, line, layout.latitudeFirst);
+            readGeographic(table, row, number, line, layout.latitudeFirst, texts);
             break;
         case InputKind::UTM:
-            readUtm(row, line, layout.zoneFirst);
+            readUtm(table, row, number, line, layout.zoneFirst, texts);
             break;
         case InputKind::Unknown:
+            table.setCellsUtf8(row, 0, {number});
             break;
         }
+        table.setCellCheck(row, 0, true);
     } while (!lines.atEnd());
 }
 
