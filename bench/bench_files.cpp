@@ -1,0 +1,294 @@
+// Coordinate list files at a million lines: File > Open through the real
+// handler into the real entry table, Save Table through the real writer, each
+// against a reference measured in the same run.
+//
+//   floor        read, split, parse, convert and format every line, no table
+//   bare write   the same texts joined by tabs and written to a file
+//
+// The ratios and the table's memory per row are printed at the end.
+#include "app/MenuBar1.h"
+#include "files/CoordinateList.h"
+#include "files/SelectDatumDialog.h"
+#include "geodesy/Korvane.h"
+#include "main_window/Window1.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "toolkit/Listbox.h"
+#include "toolkit/NumberText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kLines = 1'000'000;
+
+struct Setup {
+    QTemporaryDir dir;
+    QString geographicPath;
+    QString utmPath;
+    std::unique_ptr<ScriptedUiServices> ui;
+    std::unique_ptr<Window1> window;
+    double bytesPerRow = 0;
+};
+Setup *setup = nullptr;
+
+// Okay on the datum prompt as soon as it shows, so the handler runs unattended.
+class DatumAnswerer : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *dialog = qobject_cast<SelectDatumDialog *>(watched))
+                QTimer::singleShot(0, dialog, [dialog] { dialog->PushButton1_Action(); });
+        }
+        return false;
+    }
+};
+
+void appendNumber(std::string &out, double value)
+{
+    char buffer[kNumberTextMax];
+    out.append(buffer, std::size_t(numberToChars(value, buffer)));
+}
+
+QString writeList(const QString &path, bool utm)
+{
+    std::string text = utm ? "UTM Zone\tEastings\tNorthings\n" : "Longitude\tLatitude\n";
+    text.reserve(std::size_t(kLines) * 40);
+    for (int i = 0; i < kLines; ++i) {
+        // Points spread over every zone and both hemispheres, with file-like decimals.
+        const double longitude = -179.9 + (i % 35999) * 0.01 + (i % 7) * 1e-6;
+        const double latitude = -79.5 + (i % 16300) * 0.01 + (i % 11) * 1e-6;
+        if (utm) {
+            const int zone = 1 + i % 60;
+            text += std::to_string(latitude < 0 ? -zone : zone);
+            text += '\t';
+            appendNumber(text, 166000.125 + (i % 668000));
+            text += '\t';
+            appendNumber(text, 1100000.5 + (i % 8000000) + 0.25);
+        } else {
+            appendNumber(text, longitude);
+            text += '\t';
+            appendNumber(text, latitude);
+        }
+        text += '\n';
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void openList(const QString &path)
+{
+    setup->ui->openAnswers << path;
+    if (!setup->window->_FileOpen_Action())
+        qFatal("open failed");
+}
+
+void BM_Open(benchmark::State &state, bool utm)
+{
+    const QString path = utm ? setup->utmPath : setup->geographicPath;
+    for (auto _ : state)
+        openList(path);
+    state.counters["rows"] = double(setup->window->Listbox1->rowCount());
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+// What any reader must do, and nothing more: the same file read, decoded,
+// split, its numbers parsed, converted and formatted; no table.
+void BM_Floor(benchmark::State &state, bool utm)
+{
+    using namespace CoordinateList;
+    const QString path = utm ? setup->utmPath : setup->geographicPath;
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read");
+        const QByteArray text = decodeToUtf8(file.readAll());
+        LineSplitter lines(std::string_view(text.constData(), std::size_t(text.size())));
+        lines.next();
+        std::size_t produced = 0;
+        char buffer[kNumberTextMax];
+        std::array<std::string_view, 3> f;
+        do {
+            const std::string_view line = lines.next();
+            splitFields(line, f);
+            double x, y;
+            if (utm) {
+                Korvane::utmZone[1] = Korvane::truncateToInt64(textToNumber(f[0]));
+                Korvane::utmZone[2] = Korvane::utmZone[1] < 0 ? 5 : 15;
+                Korvane::utm2ll(textToNumber(f[1]), textToNumber(f[2]), x, y, Korvane::utmZone);
+            } else {
+                Korvane::ll2utm(textToNumber(f[0]), textToNumber(f[1]), x, y, Korvane::utmZone);
+            }
+            produced += std::size_t(numberToChars(x, buffer));
+            produced += std::size_t(numberToChars(y, buffer));
+            produced += std::size_t(std::to_chars(buffer, buffer + sizeof buffer, Korvane::utmZone[1]).ptr - buffer);
+        } while (!lines.atEnd());
+        benchmark::DoNotOptimize(produced);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_SaveTable(benchmark::State &state)
+{
+    openList(setup->geographicPath);
+    const QString out = setup->dir.filePath(QStringLiteral("saved.txt"));
+    for (auto _ : state) {
+        setup->ui->saveAnswers << out;
+        setup->window->_FileSaveTable_Action();
+    }
+    if (!setup->ui->messages.isEmpty())
+        qFatal("save reported: %s", qPrintable(setup->ui->messages.join(u'|')));
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+// The same texts, held compactly outside any widget, joined and written;
+// `atomic` writes through QSaveFile, whose commit flushes the file to disk.
+void BM_BareWrite(benchmark::State &state, bool atomic)
+{
+    using namespace CoordinateList;
+    openList(setup->geographicPath);
+    const Listbox &table = *setup->window->Listbox1;
+    std::string texts;
+    std::vector<std::uint32_t> ends;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 1; column <= 5; ++column) {
+            texts += table.cellUtf8(row, column);
+            ends.push_back(std::uint32_t(texts.size()));
+        }
+    }
+    const QString out = setup->dir.filePath(QStringLiteral("bare.txt"));
+    for (auto _ : state) {
+        std::unique_ptr<QFileDevice> file;
+        if (atomic)
+            file = std::make_unique<QSaveFile>(out);
+        else
+            file = std::make_unique<QFile>(out);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write");
+        std::string buffer;
+        appendLine(buffer, headerLine(SaveMode::All));
+        std::array<std::string_view, 5> fields;
+        std::uint32_t start = 0;
+        for (std::size_t i = 0; i < ends.size(); i += 5) {
+            for (std::size_t c = 0; c < 5; ++c) {
+                fields[c] = std::string_view(texts).substr(start, ends[i + c] - start);
+                start = ends[i + c];
+            }
+            appendLine(buffer, fields);
+            if (buffer.size() >= (1u << 20)) {
+                file->write(buffer.data(), qint64(buffer.size()));
+                buffer.clear();
+            }
+        }
+        file->write(buffer.data(), qint64(buffer.size()));
+        if (atomic)
+            static_cast<QSaveFile &>(*file).commit();
+        else
+            file->close();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_TableMemory(benchmark::State &state)
+{
+    Listbox &table = *setup->window->Listbox1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.deleteAllRows();
+        malloc_trim(0);
+        const std::size_t before = heapInUse();
+        state.ResumeTiming();
+        openList(setup->geographicPath);
+        state.PauseTiming();
+        setup->bytesPerRow = double(heapInUse() - before) / table.rowCount();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_row"] = setup->bytesPerRow;
+}
+
+// Keeps every run's time so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime()
+                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    Setup s;
+    setup = &s;
+    s.geographicPath = writeList(s.dir.filePath(QStringLiteral("geographic.txt")), false);
+    s.utmPath = writeList(s.dir.filePath(QStringLiteral("utm.txt")), true);
+    s.ui = std::make_unique<ScriptedUiServices>();
+    s.window = std::make_unique<Window1>(createMenuBar1());
+    Korvane::selectDatum(0);
+    DatumAnswerer answerer;
+    app.installEventFilter(&answerer);
+
+    const auto ms = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark("Open/geographic", BM_Open, false)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("Floor/geographic", BM_Floor, false)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("Open/utm", BM_Open, true)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("Floor/utm", BM_Floor, true)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("SaveTable", BM_SaveTable)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("BareWrite", BM_BareWrite, false)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("BareWrite/QSaveFile", BM_BareWrite, true)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("TableMemory", BM_TableMemory)->Unit(ms)->Iterations(1);
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto ratio = [&](const char *name, const char *over, const char *reference) {
+        const auto a = reporter.seconds.find(over), b = reporter.seconds.find(reference);
+        if (a != reporter.seconds.end() && b != reporter.seconds.end() && b->second > 0)
+            std::printf("%-28s %.2fx  (%.0f ms / %.0f ms)\n", name, a->second / b->second,
+                        a->second * 1e3, b->second * 1e3);
+    };
+    std::printf("\n");
+    ratio("Open geographic / floor", "Open/geographic/iterations:3", "Floor/geographic/iterations:3");
+    ratio("Open UTM / floor", "Open/utm/iterations:3", "Floor/utm/iterations:3");
+    ratio("Save Table / bare write", "SaveTable/iterations:3", "BareWrite/iterations:3");
+    ratio("Save Table / bare QSaveFile", "SaveTable/iterations:3", "BareWrite/QSaveFile/iterations:3");
+    if (s.bytesPerRow > 0)
+        std::printf("%-28s %.0f bytes per row (geographic list, 6 columns)\n", "Entry table memory",
+                    s.bytesPerRow);
+
+    s.window.reset();
+    benchmark::Shutdown();
+    return 0;
+}
