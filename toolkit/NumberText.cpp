@@ -122,7 +122,12 @@ int numberToChars(double value, char *out) noexcept
         out[0] = '0';
         return 1;
     }
-    const auto result = std::to_chars(out, out + kNumberTextMax, value);
+    // Shortest round-trip digits, but in plain notation over the range that
+    // coordinates live in: an easting of 500000 reads "500000", not "5e+05".
+    const double magnitude = std::fabs(value);
+    const auto format = magnitude >= 1e-5 && magnitude < 1e15 ? std::chars_format::fixed
+                                                              : std::chars_format::general;
+    const auto result = std::to_chars(out, out + kNumberTextMax, value, format);
     return static_cast<int>(result.ptr - out);
 }
 

@@ -19,7 +19,8 @@ std::int64_t textToInteger(QStringView text) noexcept;
 // int64 give its nearest end.
 std::int64_t numberToInteger(double value) noexcept;
 
-// The shortest text that reads back as the same double; negative zero is "0".
+// The shortest text that reads back as the same double, in plain notation
+// from 1e-5 to below 1e15 (so 500000, not 5e+05); negative zero is "0".
 // `out` must hold at least kNumberTextMax characters; returns the length written.
 inline constexpr int kNumberTextMax = 32;
 int numberToChars(double value, char *out) noexcept;

@@ -98,7 +98,12 @@ void TestNumberText::numberToText_data()
     QTest::addRow("decimals") << -70.123456789 << "-70.123456789";
     QTest::addRow("binary inexact") << 0.1 << "0.1";
     QTest::addRow("easting") << 345678.123456 << "345678.123456";
-    QTest::addRow("large") << 1e21 << "1e+21";
+    QTest::addRow("round easting") << 500000.0 << "500000";
+    QTest::addRow("southern false northing") << 10000000.0 << "10000000";
+    QTest::addRow("polar origin") << 2e6 << "2000000";
+    QTest::addRow("small fraction") << -0.00001234 << "-0.00001234";
+    QTest::addRow("largest plain") << 987654321012345.6 << "987654321012345.6";
+    QTest::addRow("large") << 1e15 << "1e+15";
     QTest::addRow("small") << 1e-7 << "1e-07";
     QTest::addRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "0";
     QTest::addRow("infinity") << -std::numeric_limits<double>::infinity() << "0";
