@@ -159,6 +159,9 @@ bool Window1::_FileNew_Action()
     useVariableZones(menuBar1());
 
     Listbox1->addRow();
+    // Counted with the row, so that the count matches the table while the
+    // datum prompt is open.
+    Korvane::npts += 1;
     Listbox1->setCellCheck(0, 0, true);
     Listbox1->setCell(0, 0, QStringLiteral("1"));
 
@@ -166,6 +169,5 @@ bool Window1::_FileNew_Action()
 
     // Geographic entry starts at the longitude, UTM entry at the zone.
     Listbox1->editCell(0, RadioButton1->isChecked() ? 1 : 3);
-    Korvane::npts += 1;
     return true;
 }
