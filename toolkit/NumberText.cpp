@@ -1,5 +1,7 @@
 #include "toolkit/NumberText.h"
 
+#include "geodesy/Korvane.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -96,22 +98,9 @@ double textToNumber(QStringView text) noexcept
     }
 }
 
-std::int64_t numberToInteger(double value) noexcept
-{
-    if (std::isnan(value))
-        return 0;
-    // 2^63 is exactly representable; anything at or beyond it saturates.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (value >= kLimit)
-        return std::numeric_limits<std::int64_t>::max();
-    if (value <= -kLimit)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);  // truncates toward zero
-}
-
 std::int64_t textToInteger(QStringView text) noexcept
 {
-    return numberToInteger(textToNumber(text));
+    return Korvane::truncateToInt64(textToNumber(text));
 }
 
 int numberToChars(double value, char *out) noexcept

@@ -13,11 +13,9 @@
 double textToNumber(std::string_view text) noexcept;
 double textToNumber(QStringView text) noexcept;
 
-// textToNumber truncated toward zero (zones, column numbers).
+// textToNumber truncated toward zero (zones, column numbers) by
+// Korvane::truncateToInt64, the one truncation of the program.
 std::int64_t textToInteger(QStringView text) noexcept;
-// A double truncated toward zero; NaN gives 0, values beyond the range of
-// int64 give its nearest end.
-std::int64_t numberToInteger(double value) noexcept;
 
 // The shortest text that reads back as the same double, in plain notation
 // from 1e-5 to below 1e15 (so 500000, not 5e+05); negative zero is "0".

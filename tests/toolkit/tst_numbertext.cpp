@@ -170,7 +170,6 @@ void TestNumberText::integers()
 
     QCOMPARE(qint64(textToInteger(text)), expected);
     QCOMPARE(integerToText(expected), QString::number(expected));
-    QCOMPARE(qint64(numberToInteger(::textToNumber(QStringView(text)))), expected);
 }
 
 void TestNumberText::caseInsensitiveComparison_data()
