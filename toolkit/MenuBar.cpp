@@ -10,25 +10,14 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 
+#include <type_traits>
+
 namespace {
 
 using Command = MenuBar::StandardCommand;
 
-void apply(QLineEdit *edit, Command command)
-{
-    const bool editable = !edit->isReadOnly();
-    switch (command) {
-    case Command::Undo: if (editable) edit->undo(); break;
-    case Command::Cut: if (editable) edit->cut(); else edit->copy(); break;
-    case Command::Copy: edit->copy(); break;
-    case Command::Paste: if (editable) edit->paste(); break;
-    case Command::Clear: if (editable) edit->del(); break;
-    case Command::SelectAll: edit->selectAll(); break;
-    case Command::Quit: break;
-    }
-}
-
-// QTextEdit and QPlainTextEdit share these slots but no base class that has them.
+// QLineEdit, QTextEdit and QPlainTextEdit share these slots but no base class
+// that has them; only deleting differs.
 template <typename TextEdit>
 void apply(TextEdit *edit, Command command)
 {
@@ -39,7 +28,10 @@ void apply(TextEdit *edit, Command command)
     case Command::Copy: edit->copy(); break;
     case Command::Paste: if (editable) edit->paste(); break;
     case Command::Clear:
-        if (editable) {
+        if constexpr (std::is_same_v<TextEdit, QLineEdit>) {
+            if (editable)
+                edit->del();
+        } else if (editable) {
             QTextCursor cursor = edit->textCursor();
             if (!cursor.hasSelection())
                 cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
