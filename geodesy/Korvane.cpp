@@ -1,6 +1,8 @@
-#include "geodesy/Korvane.h"
-#include "geodesy/Internal.h"
+#include "Korvane.h"
 
+#include "Internal.h"
+
+#include <limits>
 #include <utility>
 
 namespace Korvane {
@@ -33,6 +35,29 @@ void selectDatum(int index)
 std::int64_t truncateToInt64(double value) noexcept
 {
     return detail::truncate(value);
+}
+
+std::int64_t zoneNumber(std::int64_t signedZone) noexcept
+{
+    if (signedZone >= 0)
+        return signedZone;
+    return signedZone == std::numeric_limits<std::int64_t>::min()
+               ? std::numeric_limits<std::int64_t>::max()
+               : -signedZone;
+}
+
+std::int64_t signedZone(std::int64_t zone, double latitude) noexcept
+{
+    if (!(latitude < 0))
+        return zone;
+    return zone == std::numeric_limits<std::int64_t>::min()
+               ? std::numeric_limits<std::int64_t>::max()
+               : -zone;
+}
+
+ZoneArray zoneArrayFromSigned(std::int64_t signedZone) noexcept
+{
+    return {0, signedZone, signedZone < 0 ? 5 : 15};
 }
 
 namespace {

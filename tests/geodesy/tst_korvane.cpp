@@ -1,5 +1,5 @@
 // Module state, datum table, truncation, messages and the grid-zone rules.
-#include "geodesy/Korvane.h"
+#include "Korvane.h"
 
 #include <QtTest>
 
