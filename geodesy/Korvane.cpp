@@ -37,22 +37,24 @@ std::int64_t truncateToInt64(double value) noexcept
     return detail::truncate(value);
 }
 
+namespace {
+// -zone, where the most negative integer, which has no opposite, gives the
+// largest one.
+std::int64_t negatedZone(std::int64_t zone) noexcept
+{
+    return zone == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
+                                                            : -zone;
+}
+} // namespace
+
 std::int64_t zoneNumber(std::int64_t signedZone) noexcept
 {
-    if (signedZone >= 0)
-        return signedZone;
-    return signedZone == std::numeric_limits<std::int64_t>::min()
-               ? std::numeric_limits<std::int64_t>::max()
-               : -signedZone;
+    return signedZone < 0 ? negatedZone(signedZone) : signedZone;
 }
 
 std::int64_t signedZone(std::int64_t zone, double latitude) noexcept
 {
-    if (!(latitude < 0))
-        return zone;
-    return zone == std::numeric_limits<std::int64_t>::min()
-               ? std::numeric_limits<std::int64_t>::max()
-               : -zone;
+    return latitude < 0 ? negatedZone(zone) : zone;
 }
 
 ZoneArray zoneArrayFromSigned(std::int64_t signedZone) noexcept
