@@ -228,7 +228,7 @@ private slots:
                                 .arg(refE, 0, 'f', 4).arg(refN, 0, 'f', 4)));
 
         double backLon = kUnwritten, backLat = kUnwritten;
-        Korvane::utm2ll(e, n, backLon, backLat, typedZone(latitude < 0 ? -zone[1] : zone[1]));
+        Korvane::utm2ll(e, n, backLon, backLat, typedZone(Korvane::signedZone(zone[1], latitude)));
         // Up to 6 degrees from the meridian the inverse series leave centimetres.
         const double ground = ref.ground(latitude, longitude, backLat, backLon);
         const double limit = std::fabs(longitude - meridian) <= 3 + 1e-9 ? kMm : 50 * kMm;
