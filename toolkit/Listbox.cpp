@@ -129,8 +129,7 @@ public:
                                    &cut);
         if (cut)
             option->text += QChar(0x2026);  // the same mark as the elision
-        if (!option->text.isEmpty())
-            option->features |= QStyleOptionViewItem::HasDisplay;
+        option->features |= QStyleOptionViewItem::HasDisplay;
         option->styleObject = nullptr;
     }
 
