@@ -1,7 +1,7 @@
 // Text to number: never NaN or infinity, the same as strtod wherever strtod
 // reads a finite decimal number, the same for every text form, and every
 // number written reads back as itself.
-#include "toolkit/NumberText.h"
+#include "NumberText.h"
 
 #include <QString>
 

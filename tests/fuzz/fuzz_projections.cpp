@@ -1,6 +1,6 @@
 // The projections with any doubles and zone arrays: no undefined behaviour
 // anywhere, finite results for points inside -90..90, -180..180.
-#include "geodesy/Korvane.h"
+#include "Korvane.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
