@@ -2,13 +2,16 @@
 #   make run   installs what is missing, builds a release build and starts Korvane
 #   make test  installs what is missing, builds with sanitizers and runs every test
 # make bench builds the release build and runs the benchmarks.
+# make package builds build/release/korvane_<version>_<arch>.deb;
+# make install PREFIX=/some/where installs the same tree (default /usr/local).
 
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgeographiclib-dev \
-            libbenchmark-dev fonts-dejavu-core
+            libbenchmark-dev fonts-dejavu-core dpkg-dev file
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: run test bench deps release testbuild
+.PHONY: run test bench deps release testbuild package install
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -40,3 +43,11 @@ test: testbuild
 bench: release
 	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+package: release
+	cmake --build build/release -j $(JOBS)
+	cd build/release && cpack -G DEB
+
+install: release
+	cmake --build build/release --target korvane -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX) --strip
