@@ -127,9 +127,14 @@ bool About::eventFilter(QObject *watched, QEvent *event)
 
 void About::moveEvent(QMoveEvent *event)
 {
-    // A window manager may nudge the window by its frame; a user moves it further.
+    // A window manager may nudge the window by its frame, and may report
+    // places it was given earlier after a later one; a user moves it elsewhere.
     constexpr int nudge = 48;
-    if (m_following && isVisible() && (pos() - m_centredAt).manhattanLength() > nudge)
+    const QPoint at = pos();
+    if (m_following && isVisible()
+        && std::none_of(m_centredAt.begin(), m_centredAt.end(), [at](const QPoint &p) {
+               return (at - p).manhattanLength() <= nudge;
+           }))
         m_following = false;
     QWidget::moveEvent(event);
 }
@@ -151,6 +156,8 @@ void About::centreOverParent()
         area.moveLeft(std::max(area.left(), room.left()));
         area.moveTop(std::max(area.top(), room.top()));
     }
-    m_centredAt = area.topLeft();
-    move(m_centredAt);
+    m_centredAt.append(area.topLeft());
+    if (m_centredAt.size() > 8)
+        m_centredAt.removeFirst();
+    move(area.topLeft());
 }

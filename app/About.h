@@ -2,6 +2,7 @@
 // window in front of the main window that never blocks it.
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -35,5 +36,5 @@ private:
 
     bool m_placed = false;
     bool m_following = false;  // still centred over the main window as it moves
-    QPoint m_centredAt;
+    QList<QPoint> m_centredAt;  // the last places it was given
 };

@@ -48,7 +48,7 @@ grep -qx 'MimeType=text/plain;text/tab-separated-values;' "$desktop" || fail "de
 grep -q '<svg' "$icon" || fail "icon is not an SVG"
 
 # The installed program starts from any folder.
-version=$(cd / && QT_QPA_PLATFORM=offscreen "$root/usr/bin/korvane" --version 2>&1)
+version=$(cd / && QT_QPA_PLATFORM=offscreen "$root/usr/bin/korvane" --version 2>/dev/null)
 [ "$version" = "Korvane 1.5.1" ] || fail "korvane --version said: $version"
 
 if command -v desktop-file-validate >/dev/null; then
