@@ -48,7 +48,10 @@ void App::Event_Open()
 
 bool App::Event_OpenDocument(const QString &path)
 {
-    return m_window->openCoordinateList(QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // The open and save dialogs start beside the file, as after File > Open.
+    rememberFolder(absolute);
+    return m_window->openCoordinateList(absolute);
 }
 
 bool App::_WindowAbout_Action()

@@ -34,12 +34,13 @@ QString filterFor(const FileType &type)
 // The folder of the file chosen last in any open or save dialog.
 QString lastFolder() { return QSettings().value(folderKey).toString(); }
 
+} // namespace
+
 void rememberFolder(const QString &path)
 {
     if (!path.isEmpty())
         QSettings().setValue(folderKey, QFileInfo(path).absolutePath());
 }
-} // namespace
 
 UiServices::~UiServices() = default;
 

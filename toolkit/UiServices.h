@@ -28,6 +28,9 @@ public:
 // window, the window under it), else the main window.
 QWidget *dialogParent();
 
+// Makes the folder of `path` the one the next open or save dialog starts in.
+void rememberFolder(const QString &path);
+
 // Qt's message box and file dialogs. Open and save dialogs start in the folder
 // used last (kept in QSettings).
 class QtUiServices final : public UiServices {

@@ -204,6 +204,9 @@ void TestWindowManners::fileNamedAtStartOpensAsFileOpen()
     QVERIFY(opened);
     QCOMPARE(asked, zone.isEmpty() ? QStringList{"datum"} : (QStringList{"datum", "zone"}));
     QCOMPARE(ui.openDialogs, QStringList());  // no open dialog on the way
+    // The next file dialog starts beside it.
+    QCOMPARE(QSettings().value(QStringLiteral("dialogs/folder")).toString(),
+             QDir(dir.path()).absolutePath());
     QCOMPARE(ui.messages, QStringList());
     QCOMPARE(w.windowTitle(), QStringLiteral("list.txt"));
     QCOMPARE(w.PopupMenu1->currentText(), QStringLiteral("GRS 80"));
