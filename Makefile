@@ -4,16 +4,19 @@
 # make bench builds the release build and runs the benchmarks.
 # make fuzz FUZZ_SECONDS=N builds the libFuzzer harnesses (tests/fuzz, clang, in
 # build/fuzz) and runs each for N seconds; make test runs each for a few seconds.
+# make package builds build/release/korvane_<version>_<arch>.deb;
+# make install PREFIX=/some/where installs the same tree (default /usr/local).
 
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgeographiclib-dev \
-            libbenchmark-dev fonts-dejavu-core clang-14 libclang-rt-14-dev
+            libbenchmark-dev fonts-dejavu-core clang-14 libclang-rt-14-dev dpkg-dev file
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 60
 FUZZERS := $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
 
-.PHONY: run test bench deps release testbuild fuzzbuild fuzz
+.PHONY: run test bench deps release testbuild fuzzbuild fuzz package install
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -60,3 +63,11 @@ fuzz: fuzzbuild
 bench: release
 	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+package: release
+	cmake --build build/release -j $(JOBS)
+	cd build/release && cpack -G DEB
+
+install: release
+	cmake --build build/release --target korvane -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX) --strip

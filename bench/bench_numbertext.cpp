@@ -1,7 +1,7 @@
 // Number to text on the values a million-row open writes: numberToChars
 // (rounded to 12 significant digits) against the shortest round-trip text of
 // std::to_chars, the reference, on the same values in the same run.
-#include "toolkit/NumberText.h"
+#include "NumberText.h"
 
 #include <benchmark/benchmark.h>
 
