@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -212,4 +213,8 @@ void Window1::PopupMenu1_Change()
         else
             utmToGeographic(int(i), true);
     }
+    // In fixed-zone mode the zone left behind is the one later points are
+    // projected into: a zone number, not a hemisphere.
+    if (!geographic && Korvane::utmZone[1] < 0)
+        Korvane::utmZone[1] = Korvane::utmZone[1] == INT64_MIN ? INT64_MAX : -Korvane::utmZone[1];
 }

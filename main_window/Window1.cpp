@@ -231,6 +231,7 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
 
     Listbox1_Open();
     connectEntryTable();
+    connectZoneMap();
 
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
@@ -261,4 +262,6 @@ void Window1::AddMenuHandlers()
     m_menuBar->bind(QStringLiteral("FileSaveUTM"), [this] { return _FileSaveUTM_Action(); });
     m_menuBar->bind(QStringLiteral("FileSaveLongLatitude"),
                     [this] { return _FileSaveLongLatitude_Action(); });
+    m_menuBar->bind(QStringLiteral("UTMZoneFixed"), [this] { return _UTMZoneFixed_Action(); });
+    m_menuBar->bind(QStringLiteral("UTMZoneVariable"), [this] { return _UTMZoneVariable_Action(); });
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPixmap>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class Listbox;
 class MenuBar;
@@ -23,6 +25,22 @@ class Canvas : public QWidget {
     Q_OBJECT
 public:
     explicit Canvas(QWidget *parent = nullptr);
+
+    // Draws the whole canvas.
+    std::function<void(QPainter &g)> paint;
+    // A turn of the wheel in scroll steps, positive towards the bottom and the
+    // right; true means handled.
+    std::function<bool(int x, int y, int deltaX, int deltaY)> mouseWheel;
+    // Whether Shift was held for the wheel turn being delivered.
+    bool shiftHeld() const { return m_shiftHeld; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    QPoint m_wheelRest;  // eighths of a degree not yet turned into steps
+    bool m_shiftHeld = false;
 };
 
 class Window1 : public QMainWindow {
@@ -55,6 +73,21 @@ public:
     bool _FileSaveUTM_Action();
     bool _FileSaveLongLatitude_Action();
     void writeTextFile(const QString &mode);
+
+    // The zone modes (ZoneCommands.cpp).
+    bool _UTMZoneFixed_Action();
+    bool _UTMZoneVariable_Action();
+
+    // The zone map (ZoneMap.cpp).
+    void Canvas1_Paint(QPainter &g);
+    bool Canvas1_MouseWheel(int x, int y, int deltaX, int deltaY);
+    void ScrollBar_ValueChanged();
+    // The zone map picture, read on first use and kept; nullptr while it
+    // cannot be read (each call then tries again, and the canvas's accessible
+    // description says which file is missing).
+    const QPixmap *UTMzones();
+    // The file the picture is read from; empty: looked up beside the program.
+    QString UTMzonesFile;
 
     // Controls, placed as designed for a content area of 816 x 695 pixels.
     QTabWidget *TabPanel1;
@@ -94,6 +127,10 @@ private:
     void geographicToUtm(int row);
     void utmToGeographic(int row, bool keepZoneSign);
     bool m_datumChanged = false;
+
+    void connectZoneMap();
+    void reprojectShownTable();
+    QPixmap m_UTMzones;
 
     MenuBar *m_menuBar;
     Anchors *m_anchors;
