@@ -29,8 +29,9 @@ const char *const paragraphs[] = {
     "USGS Professional Paper 1395 (1987). They reached this program by way of an earlier "
     "implementation, which was modified and rewritten for Korvane.",
 
-    "The zone map is drawn by Korvane's own tools from the land outlines of Natural Earth "
-    "(naturalearthdata.com), which are in the public domain.",
+    "The zone map is drawn by Korvane's own tools from the 1:50m land and country boundaries "
+    "of Natural Earth, version 4.1.0 (naturalearthdata.com), which are in the public domain; "
+    "the data come from their TopoJSON edition in the npm package world-atlas.",
 
     "DISCLAIMER: The author is not responsible for any damages arising, direclty or "
     "indirectly, from the use of this program. Use this program at your own risk. The program "
