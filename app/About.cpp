@@ -1,4 +1,6 @@
-#include "app/About.h"
+#include "About.h"
+
+#include "Version.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -64,7 +66,9 @@ About::About(QWidget *parent)
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setGeometry(20, 7, 802, 29);
 
-    Label2 = new QLabel(QStringLiteral("v. 1.5.1\n\nMade by the Korvane developers"), this);
+    Label2 = new QLabel(QStringLiteral("v. %1\n\nMade by the Korvane developers")
+                            .arg(QLatin1String(kKorvaneVersion)),
+                        this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setGeometry(20, 36, 802, 53);

@@ -2,10 +2,10 @@
 // of the entry table against the datum pass over the same rows, and a frame
 // of the zone map while its scroll bars move across a 2400 x 1200 picture
 // against a bare copy of the visible part of the picture.
-#include "geodesy/Korvane.h"
-#include "main_window/Window1.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/NumberText.h"
+#include "Korvane.h"
+#include "Window1.h"
+#include "Listbox.h"
+#include "NumberText.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
-#include "dialogs/FixedUTMZoneDialog.h"
+#include "FixedUTMZoneDialog.h"
 
-#include "files/PromptFrame.h"
-#include "geodesy/Korvane.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/NumberText.h"
-#include "toolkit/UiServices.h"
+#include "PromptFrame.h"
+#include "Korvane.h"
+#include "ListboxModel.h"
+#include "NumberText.h"
+#include "UiServices.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,15 +21,14 @@ std::int64_t zoneOf(double longitude)
 }
 } // namespace
 
-LongitudeRange longitudeRange(const LongitudeColumn &where)
+LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &point)
 {
     LongitudeRange range;
-    if (!where.table)
+    if (!table)
         return range;
-    const Listbox &table = *where.table;
     bool first = true;
-    for (int row = std::max(where.firstRow, 0); row < table.rowCount(); ++row) {
-        const double longitude = textToNumber(table.cellUtf8(row, where.column));
+    for (int row = std::max(point.firstRow, 0); row < table->rowCount(); ++row) {
+        const double longitude = textToNumber(table->cellUtf8(row, point.longitude));
         if (first) {
             range.min = range.max = longitude;
             first = false;
@@ -47,16 +46,18 @@ ZoneSpan zoneSpan(LongitudeRange range)
     return {zoneOf(range.min), zoneOf((range.min + range.max) * 0.5), zoneOf(range.max)};
 }
 
-void FixedUTMZoneDialog::showModal(const LongitudeColumn &longitudes, QWidget *parent)
+void FixedUTMZoneDialog::showModal(const ListboxModel *table, const PointColumns &point,
+                                   QWidget *parent)
 {
     // exec() deletes the dialog on its way out (WA_DeleteOnClose).
-    dialog.instance(longitudes, parent)->exec();
+    dialog.instance(table, point, parent)->exec();
 }
 
 FixedUTMZoneDialog *FixedUTMZoneDialog::existing() { return dialog.existing(); }
 
-FixedUTMZoneDialog::FixedUTMZoneDialog(const LongitudeColumn &longitudes, QWidget *parent)
-    : QDialog(parent), m_longitudes(longitudes)
+FixedUTMZoneDialog::FixedUTMZoneDialog(const ListboxModel *table, const PointColumns &point,
+                                       QWidget *parent)
+    : QDialog(parent), m_table(table), m_point(point)
 {
     PromptFrame::setUp(*this, QStringLiteral("Specify UTM Zone"));
     Label1 = PromptFrame::addLabel(*this, QString());
@@ -82,7 +83,7 @@ void FixedUTMZoneDialog::showEvent(QShowEvent *event)
 
 void FixedUTMZoneDialog::Event_Open()
 {
-    const ZoneSpan span = zoneSpan(longitudeRange(m_longitudes));
+    const ZoneSpan span = zoneSpan(longitudeRange(m_table, m_point));
     minZone = span.minZone;
     midZone = span.midZone;
     maxZone = span.maxZone;

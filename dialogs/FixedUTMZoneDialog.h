@@ -4,32 +4,26 @@
 // true with the zone in Korvane::utmZone[1], or FixedUTMZone false.
 #pragma once
 
-#include "toolkit/SingleInstance.h"
+#include "PointRows.h"
+#include "SingleInstance.h"
 
 #include <QDialog>
 
 #include <cstdint>
 
-class Listbox;
+class ListboxModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Where the longitudes to span are: a column of a table from `firstRow` on.
-// No table (the zone map is shown) spans longitude 0 only.
-struct LongitudeColumn {
-    const Listbox *table = nullptr;
-    int column = 0;
-    int firstRow = 0;
-};
-
-// Smallest and largest longitude of the column; both 0 when it has no rows.
-// A cell without a number counts as longitude 0.
+// Smallest and largest longitude of the table's points, checked or not; both
+// 0 when it has none, or when there is no table (the zone map is shown). A
+// cell without a number counts as longitude 0.
 struct LongitudeRange {
     double min = 0;
     double max = 0;
 };
-LongitudeRange longitudeRange(const LongitudeColumn &where);
+LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &point);
 
 // Zones of the smallest, the mean and the largest longitude, each truncated
 // toward zero as the grid zone rule does (180 gives 61, -190 gives 0).
@@ -45,7 +39,9 @@ class FixedUTMZoneDialog : public QDialog {
 public:
     // Creates the one instance, shows it modally and destroys it once closed,
     // so that every showing works the span out afresh.
-    static void showModal(const LongitudeColumn &longitudes, QWidget *parent = nullptr);
+    // `table` (nullptr: none) keeps its points as `point` says.
+    static void showModal(const ListboxModel *table, const PointColumns &point,
+                          QWidget *parent = nullptr);
     // The instance while it is shown, else nullptr.
     static FixedUTMZoneDialog *existing();
 
@@ -71,8 +67,9 @@ protected:
 
 private:
     friend class SingleInstance<FixedUTMZoneDialog>;
-    FixedUTMZoneDialog(const LongitudeColumn &longitudes, QWidget *parent);
+    FixedUTMZoneDialog(const ListboxModel *table, const PointColumns &point, QWidget *parent);
 
-    LongitudeColumn m_longitudes;
+    const ListboxModel *m_table;
+    PointColumns m_point;
     bool m_opened = false;
 };

@@ -1,6 +1,8 @@
 // The main window: tabs with the entry table, the Parsed File table and the zone map.
 #pragma once
 
+#include "PointRows.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 
@@ -9,6 +11,7 @@
 #include <functional>
 
 class Listbox;
+class ListboxModel;
 class MenuBar;
 class QButtonGroup;
 class QKeyEvent;
@@ -123,12 +126,15 @@ private:
     void connectEntryTable();
     int firstInputColumn() const;
     int lastInputColumn() const;
-    // Converts one row of the entry table from its geographic or its UTM cells.
-    void geographicToUtm(int row);
-    void utmToGeographic(int row, bool keepZoneSign);
-    bool m_datumChanged = false;
 
     void connectZoneMap();
+    // The table on the shown tab and where it keeps its points; no table on
+    // the zone map.
+    struct ShownPoints {
+        ListboxModel *table = nullptr;
+        PointColumns point{};
+    };
+    ShownPoints shownPoints();
     void reprojectShownTable();
     QPixmap m_UTMzones;
 

@@ -1,13 +1,14 @@
 // UTM Zone > Fixed and Variable: switch the zone mode, keep the check marks
 // naming it, and re-project the table on the shown tab from its longitudes and
 // latitudes.
-#include "main_window/Window1.h"
+#include "Window1.h"
 
-#include "dialogs/FixedUTMZoneDialog.h"
-#include "geodesy/Korvane.h"
-#include "main_window/Reprojection.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/MenuBar.h"
+#include "FixedUTMZoneDialog.h"
+#include "Korvane.h"
+#include "EntryRows.h"
+#include "Listbox.h"
+#include "MenuBar.h"
+#include "PointRows.h"
 
 #include <QTabWidget>
 
@@ -24,20 +25,8 @@ void checkZoneMode(MenuBar *menuBar, bool fixed)
 bool Window1::_UTMZoneFixed_Action()
 {
     checkZoneMode(m_menuBar, true);
-
-    LongitudeColumn longitudes;
-    switch (TabPanel1->currentIndex()) {
-    case 0:
-        longitudes = {Listbox1, 1, 0};
-        break;
-    case 1:
-        longitudes = {Listbox2, int(locColumns[1]), hasHeaderLine ? 1 : 0};
-        break;
-    default:
-        break;  // the zone map: no longitudes
-    }
-    FixedUTMZoneDialog::showModal(longitudes, this);
-
+    const ShownPoints shown = shownPoints();
+    FixedUTMZoneDialog::showModal(shown.table, shown.point, this);
     if (!Korvane::FixedUTMZone) {
         checkZoneMode(m_menuBar, false);
         return true;
@@ -54,17 +43,26 @@ bool Window1::_UTMZoneVariable_Action()
     return true;
 }
 
-void Window1::reprojectShownTable()
+Window1::ShownPoints Window1::shownPoints()
 {
     switch (TabPanel1->currentIndex()) {
     case 0:
-        reprojectTable(*Listbox1, {1, 2, 3, 4, 5, 0});
-        break;
+        return {&Listbox1->tableModel(), entryTablePoint};
     case 1:
-        reprojectTable(*Listbox2, {int(locColumns[1]), int(locColumns[2]), int(locColumns[5]),
-                                   int(locColumns[3]), int(locColumns[4]), hasHeaderLine ? 1 : 0});
-        break;
+        // The import's header line, if any, is row 0 and holds no point.
+        return {&Listbox2->tableModel(),
+                {int(locColumns[1]), int(locColumns[2]), int(locColumns[5]), int(locColumns[3]),
+                 int(locColumns[4]), hasHeaderLine ? 1 : 0}};
     default:
-        break;  // nothing is re-projected on the zone map
+        return {};  // the zone map holds no points
     }
+}
+
+void Window1::reprojectShownTable()
+{
+    // Every row from its longitude and latitude, checked or not; the core
+    // reports nothing for a geographic conversion.
+    const ShownPoints shown = shownPoints();
+    if (shown.table)
+        reprojectTable(*shown.table, shown.point, PointSource::Geographic);
 }

@@ -1,9 +1,9 @@
 // The zone map: a picture of the zone grid, drawn unscaled and moved with the
 // two scroll bars and the mouse wheel. A scroll bar's value is a percentage of
 // the way across the part of the picture that does not fit.
-#include "main_window/Window1.h"
+#include "Window1.h"
 
-#include "geodesy/Korvane.h"
+#include "Korvane.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // The fixed-zone prompt, answered through its widgets: the span it proposes for
 // a column of longitudes, and which answers switch fixed-zone mode on.
-#include "dialogs/FixedUTMZoneDialog.h"
-#include "geodesy/Korvane.h"
-#include "tests/support/ModalHelper.h"
-#include "tests/support/ScriptedUiServices.h"
-#include "toolkit/Listbox.h"
+#include "FixedUTMZoneDialog.h"
+#include "Korvane.h"
+#include "ModalHelper.h"
+#include "ScriptedUiServices.h"
+#include "Listbox.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +13,9 @@
 #include <QTest>
 
 using Longitudes = QStringList;
+
+// The test table keeps its longitudes in column 1; the prompt reads no other.
+PointColumns longitudesIn1(int firstRow) { return {1, 2, 2, 2, 2, firstRow}; }
 
 class TestFixedZoneDialog : public QObject {
     Q_OBJECT
@@ -60,7 +63,7 @@ TestFixedZoneDialog::Shown TestFixedZoneDialog::show(const Longitudes &longitude
         shown = {d->Label1->text(), d->TextField1->text(), d->TextField1->selectedText()};
         QTest::keyClick(d->TextField1, Qt::Key_Escape);
     });
-    FixedUTMZoneDialog::showModal({table ? &list : nullptr, 1, firstRow});
+    FixedUTMZoneDialog::showModal(table ? &list.tableModel() : nullptr, longitudesIn1(firstRow));
     return shown;
 }
 
@@ -95,7 +98,7 @@ void TestFixedZoneDialog::frameFocusAndProposal()
             focusOrder += QStringLiteral("not back");
         QTest::mouseClick(d->PushButton2, Qt::LeftButton);
     });
-    FixedUTMZoneDialog::showModal({&list, 1, 0});
+    FixedUTMZoneDialog::showModal(&list.tableModel(), longitudesIn1(0));
     QCOMPARE(title, QStringLiteral("Specify UTM Zone"));
     QCOMPARE(size, QSize(321, 159));
     QVERIFY(!closeBox);
@@ -204,7 +207,7 @@ void TestFixedZoneDialog::answers()
         else
             QTest::mouseClick(how == "okay" ? d->PushButton1 : d->PushButton2, Qt::LeftButton);
     });
-    FixedUTMZoneDialog::showModal({&list, 1, 0});
+    FixedUTMZoneDialog::showModal(&list.tableModel(), longitudesIn1(0));
     QTEST(Korvane::FixedUTMZone, "fixed");
     QTEST(qlonglong(Korvane::utmZone[1]), "zone");
     QCOMPARE(Korvane::utmZone[2], 9);  // the band is not the dialog's

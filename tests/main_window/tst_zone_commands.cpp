@@ -1,15 +1,15 @@
 // UTM Zone > Fixed and Variable as the user chooses them: the check marks,
 // the prompt's answer, and the re-projection of the table on the shown tab,
 // checked against GeographicLib's UTM forced into a zone.
-#include "app/App.h"
-#include "dialogs/FixedUTMZoneDialog.h"
-#include "geodesy/Korvane.h"
-#include "main_window/Window1.h"
-#include "tests/support/ModalHelper.h"
-#include "tests/support/ScriptedUiServices.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/MenuBar.h"
-#include "toolkit/NumberText.h"
+#include "App.h"
+#include "FixedUTMZoneDialog.h"
+#include "Korvane.h"
+#include "Window1.h"
+#include "ModalHelper.h"
+#include "ScriptedUiServices.h"
+#include "Listbox.h"
+#include "MenuBar.h"
+#include "NumberText.h"
 
 #include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/UTMUPS.hpp>

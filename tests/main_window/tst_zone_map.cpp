@@ -1,8 +1,8 @@
 // The zone map tab: the picture placed by the scroll bars and the wheel, read
 // once, a note when it is missing, and Window > UTM Zones Map.
-#include "app/App.h"
-#include "main_window/Window1.h"
-#include "toolkit/MenuBar.h"
+#include "App.h"
+#include "Window1.h"
+#include "MenuBar.h"
 
 #include <QAction>
 #include <QApplication>
