@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QTabWidget>
 
 namespace {
 const QString geometryKey = QStringLiteral("window/geometry");
@@ -23,8 +24,9 @@ App::App(QObject *parent) : QObject(parent), MenuBar1(createMenuBar1())
     FileTypes1::Text();  // registers the list file type before any dialog needs it
 
     MenuBar1->bind(QStringLiteral("WindowAbout"), [this] { return _WindowAbout_Action(); });
-    // "UTM Zones Map" and "Data Table" get their handlers with the zone map
-    // and the Parsed File table; until then they stay disabled.
+    MenuBar1->bind(QStringLiteral("WindowUTMZones"), [this] { return _WindowUTMZones_Action(); });
+    // "Data Table" gets its handler with the Parsed File table; until then it
+    // stays disabled.
 
     m_window = std::make_unique<Window1>(MenuBar1);
     // Where and how large the user left it; restoreGeometry keeps it on a screen.
@@ -60,5 +62,14 @@ bool App::_WindowAbout_Action()
     about->show();
     about->raise();
     about->activateWindow();
+    return true;
+}
+
+bool App::_WindowUTMZones_Action()
+{
+    // The zone map is the third tab (index 2).
+    m_window->TabPanel1->setCurrentIndex(2);
+    MenuBar1->setChecked(QStringLiteral("WindowDataTable"), false);
+    MenuBar1->setChecked(QStringLiteral("WindowUTMZones"), true);
     return true;
 }

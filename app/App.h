@@ -31,6 +31,8 @@ public:
 
     // Shows the About window, or brings the open one forward.
     bool _WindowAbout_Action();
+    // Shows the zone map tab.
+    bool _WindowUTMZones_Action();
 
     Window1 &window() const { return *m_window; }
     MenuBar *menuBar1() const { return MenuBar1; }

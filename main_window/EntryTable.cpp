@@ -124,7 +124,12 @@ void Window1::PopupMenu1_Change()
     if (index >= 0)
         Korvane::selectDatum(index);
 
+    const bool geographic = RadioButton1->isChecked();
     reprojectRows(Listbox1->tableModel(), entryTablePoint,
-                  RadioButton1->isChecked() ? PointSource::Geographic : PointSource::Utm,
+                  geographic ? PointSource::Geographic : PointSource::Utm,
                   int(std::clamp<std::int64_t>(Korvane::npts, 0, Listbox1->rowCount())));
+    // In fixed-zone mode the zone a UTM pass leaves behind is the one later
+    // points are projected into: a zone number, not a hemisphere.
+    if (!geographic)
+        Korvane::utmZone[1] = Korvane::zoneNumber(Korvane::utmZone[1]);
 }

@@ -267,6 +267,7 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
 
     Listbox1_Open();
     connectEntryTable();
+    connectZoneMap();
 
     // The menu bar comes on top of the content area.
     setMinimumSize(m_anchors->minimumContentSize()
@@ -299,4 +300,6 @@ void Window1::AddMenuHandlers()
     m_menuBar->bind(QStringLiteral("FileSaveUTM"), [this] { return _FileSaveUTM_Action(); });
     m_menuBar->bind(QStringLiteral("FileSaveLongLatitude"),
                     [this] { return _FileSaveLongLatitude_Action(); });
+    m_menuBar->bind(QStringLiteral("UTMZoneFixed"), [this] { return _UTMZoneFixed_Action(); });
+    m_menuBar->bind(QStringLiteral("UTMZoneVariable"), [this] { return _UTMZoneVariable_Action(); });
 }

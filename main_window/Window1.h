@@ -1,12 +1,17 @@
 // The main window: tabs with the entry table, the Parsed File table and the zone map.
 #pragma once
 
+#include "PointRows.h"
+
 #include <QMainWindow>
+#include <QPixmap>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class Listbox;
+class ListboxModel;
 class MenuBar;
 class QButtonGroup;
 class QKeyEvent;
@@ -23,6 +28,22 @@ class Canvas : public QWidget {
     Q_OBJECT
 public:
     explicit Canvas(QWidget *parent = nullptr);
+
+    // Draws the whole canvas.
+    std::function<void(QPainter &g)> paint;
+    // A turn of the wheel in scroll steps, positive towards the bottom and the
+    // right; true means handled.
+    std::function<bool(int x, int y, int deltaX, int deltaY)> mouseWheel;
+    // Whether Shift was held for the wheel turn being delivered.
+    bool shiftHeld() const { return m_shiftHeld; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    QPoint m_wheelRest;  // eighths of a degree not yet turned into steps
+    bool m_shiftHeld = false;
 };
 
 class Window1 : public QMainWindow {
@@ -58,6 +79,21 @@ public:
     bool _FileSaveLongLatitude_Action();
     void writeTextFile(const QString &mode);
 
+    // The zone modes (ZoneCommands.cpp).
+    bool _UTMZoneFixed_Action();
+    bool _UTMZoneVariable_Action();
+
+    // The zone map (ZoneMap.cpp).
+    void Canvas1_Paint(QPainter &g);
+    bool Canvas1_MouseWheel(int x, int y, int deltaX, int deltaY);
+    void ScrollBar_ValueChanged();
+    // The zone map picture, read on first use and kept; nullptr while it
+    // cannot be read (each call then tries again, and the canvas's accessible
+    // description says which file is missing).
+    const QPixmap *UTMzones();
+    // The file the picture is read from; empty: looked up beside the program.
+    QString UTMzonesFile;
+
     // Controls, placed as designed for a content area of 816 x 695 pixels.
     QTabWidget *TabPanel1;
     // Tab 0, "Table"
@@ -92,6 +128,17 @@ private:
     void connectEntryTable();
     int firstInputColumn() const;
     int lastInputColumn() const;
+
+    void connectZoneMap();
+    // The table on the shown tab and where it keeps its points; no table on
+    // the zone map.
+    struct ShownPoints {
+        ListboxModel *table = nullptr;
+        PointColumns point{};
+    };
+    ShownPoints shownPoints();
+    void reprojectShownTable();
+    QPixmap m_UTMzones;
 
     MenuBar *m_menuBar;
     Anchors *m_anchors;
