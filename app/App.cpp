@@ -7,6 +7,8 @@
 #include "toolkit/MenuBar.h"
 #include "toolkit/UiServices.h"
 
+#include <QTabWidget>
+
 App::App(QObject *parent) : QObject(parent), MenuBar1(createMenuBar1())
 {
     // The projections report bad zones themselves, in the program's message box.
@@ -16,8 +18,9 @@ App::App(QObject *parent) : QObject(parent), MenuBar1(createMenuBar1())
     FileTypes1::Text();  // registers the list file type before any dialog needs it
 
     MenuBar1->bind(QStringLiteral("WindowAbout"), [this] { return _WindowAbout_Action(); });
-    // "UTM Zones Map" and "Data Table" get their handlers with the zone map
-    // and the Parsed File table; until then they stay disabled.
+    MenuBar1->bind(QStringLiteral("WindowDataTable"), [this] { return _WindowDataTable_Action(); });
+    // "UTM Zones Map" gets its handler with the zone map; until then it stays
+    // disabled.
 
     m_window = std::make_unique<Window1>(MenuBar1);
     m_window->show();
@@ -42,5 +45,13 @@ bool App::_WindowAbout_Action()
     about->show();
     about->raise();
     about->activateWindow();
+    return true;
+}
+
+bool App::_WindowDataTable_Action()
+{
+    m_window->TabPanel1->setCurrentIndex(0);
+    MenuBar1->setChecked(QStringLiteral("WindowDataTable"), true);
+    MenuBar1->setChecked(QStringLiteral("WindowUTMZones"), false);
     return true;
 }

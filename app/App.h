@@ -25,6 +25,8 @@ public:
 
     // Shows the About window, or brings the open one forward.
     bool _WindowAbout_Action();
+    // Shows the entry table's tab and checks "Data Table".
+    bool _WindowDataTable_Action();
 
     Window1 &window() const { return *m_window; }
     MenuBar *menuBar1() const { return MenuBar1; }

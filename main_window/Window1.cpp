@@ -230,6 +230,7 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
     m_anchors->add(ScrollBarx, {27, 652, 747, 16}, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
     Listbox1_Open();
+    Listbox2_Open();
     connectEntryTable();
 
     setMinimumSize(64, 64);
@@ -261,4 +262,6 @@ void Window1::AddMenuHandlers()
     m_menuBar->bind(QStringLiteral("FileSaveUTM"), [this] { return _FileSaveUTM_Action(); });
     m_menuBar->bind(QStringLiteral("FileSaveLongLatitude"),
                     [this] { return _FileSaveLongLatitude_Action(); });
+    m_menuBar->bind(QStringLiteral("FileImportDataTable"),
+                    [this] { return _FileImportDataTable_Action(); });
 }

@@ -56,6 +56,11 @@ public:
     bool _FileSaveLongLatitude_Action();
     void writeTextFile(const QString &mode);
 
+    // File > Import Data Table and the Parsed File table (ParsedFile.cpp).
+    bool _FileImportDataTable_Action();
+    void Listbox2_Open();
+    bool Listbox2_CellBackgroundPaint(QPainter &g, int row, int column, const QRect &rect);
+
     // Controls, placed as designed for a content area of 816 x 695 pixels.
     QTabWidget *TabPanel1;
     // Tab 0, "Table"

@@ -23,6 +23,10 @@ public:
     explicit Listbox(QWidget *parent = nullptr);
     ~Listbox() override;
 
+    // The cells, for code that works on tables as data.
+    ListboxModel &tableModel() { return *m_model; }
+    const ListboxModel &tableModel() const { return *m_model; }
+
     int columnCount() const;
     void setColumnCount(int count);
     // Pixel widths separated by commas ("60,80,80"); widths beyond the column
