@@ -131,8 +131,9 @@ ParseTextFileWindow::ParseTextFileWindow(const ParsedFileTarget &target, QWidget
     const QRect groupDesign{20, 258, 575, 85};
     place(GroupBox1, groupDesign, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
     QFont bold = GroupBox1->font();
-    const QFont plain = bold;
     bold.setBold(true);
+    QFont plain = bold;
+    plain.setBold(false);
     GroupBox1->setFont(bold);
     // Controls in the box are designed in window coordinates and keep their
     // place in the box, whose height never changes.
