@@ -44,9 +44,11 @@ QRect anchoredRect(const QRect &design, QSize delta, Qt::Edges anchors)
     return {x, y, w, h};
 }
 
-QFont sized(QFont font, int points)
+// The design's text sizes are the toolkit's 72-per-inch points: pixels here,
+// so that the texts fit the designed label heights.
+QFont sized(QFont font, int size)
 {
-    font.setPointSize(points);
+    font.setPixelSize(size);
     return font;
 }
 

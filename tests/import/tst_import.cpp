@@ -307,7 +307,8 @@ void TestImport::windowDesign()
                                                    "this text file, which has been parsed into "
                                                    "rows and columns."));
         QVERIFY(d->Label1->wordWrap());
-        QCOMPARE(d->Label1->font().pointSize(), 11);
+        QCOMPARE(d->Label1->font().pixelSize(), 11);
+        QCOMPARE(d->Label10->font().pixelSize(), 11);
         QCOMPARE(d->Label10->text(), QStringLiteral("Locations in this file are"));
         QCOMPARE(d->Label3->text(), QStringLiteral("First row with data:"));
         QCOMPARE(d->Label4->text(), QStringLiteral("Longitude:"));
