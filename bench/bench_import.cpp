@@ -240,7 +240,8 @@ void BM_Memory(benchmark::State &state)
     state.counters["parsed_bytes_per_row"] = setup->parsedBytesPerRow;
 }
 
-// Scrolling the shown million-row preview: jump the scroll bar and paint.
+// Scrolling the shown million-row preview: jump the scroll bar and draw the
+// rows that come into view.
 void BM_PreviewScroll(benchmark::State &state)
 {
     answerer->onShow = [&state](ParseTextFileWindow *window) {
@@ -250,7 +251,7 @@ void BM_PreviewScroll(benchmark::State &state)
         timer.start();
         for (auto _ : state) {
             bar->setValue(int((std::int64_t(step++) * 7919 * 127) % (bar->maximum() + 1)));
-            window->Listbox1->viewport()->repaint();
+            benchmark::DoNotOptimize(window->Listbox1->viewport()->grab());
         }
         setup->scrollStepMs = double(timer.nsecsElapsed()) / 1e6 / double(step);
     };
@@ -314,7 +315,7 @@ int main(int argc, char **argv)
     ratio("Okay / floor", "Okay/iterations:3", "Floor/okay/iterations:3");
     std::printf("%-28s %.0f bytes per row (8 fields)\n", "Preview memory", s.previewBytesPerRow);
     std::printf("%-28s %.0f bytes per row (11 columns)\n", "Parsed File memory", s.parsedBytesPerRow);
-    std::printf("%-28s %.2f ms per jump and repaint\n", "Preview scrolling", s.scrollStepMs);
+    std::printf("%-28s %.2f ms per jump and redraw\n", "Preview scrolling", s.scrollStepMs);
 
     if (ParseTextFileWindow *open = ParseTextFileWindow::existing())
         delete open;

@@ -102,6 +102,8 @@ ParseTextFileWindow::ParseTextFileWindow(const ParsedFileTarget &target, QWidget
     Listbox1->horizontalHeader()->setVisible(true);
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes on to the next control, not to the next cell.
+    Listbox1->setTabKeyNavigation(false);
     Listbox1->cellBackgroundPaint = [this](QPainter &g, int row, int column, const QRect &rect) {
         return Listbox1_CellBackgroundPaint(g, row, column, rect);
     };

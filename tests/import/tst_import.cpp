@@ -335,6 +335,10 @@ void TestImport::windowDesign()
         QCOMPARE(d->TextField1->selectedText(), QStringLiteral("2"));
         QTest::keyClicks(d->TextField1, "5");
         QCOMPARE(d->TextField1->text(), QStringLiteral("5"));
+        // Tab leaves the preview for the next control.
+        d->Listbox1->setFocus();
+        QTest::keyClick(d->Listbox1, Qt::Key_Tab);
+        QCOMPARE(d->focusWidget(), d->PopupMenu1);
         checked = true;
     }, [](ParseTextFileWindow *d) { d->PushButton2->click(); }));
     QVERIFY(checked);
