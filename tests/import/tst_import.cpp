@@ -820,23 +820,28 @@ void TestImport::badInput_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QStringList>("messages");
 
-    QByteArray binary;
-    for (int i = 0; i < 4096; ++i)
-        binary += char((i * 73 + 11) & 0xFF);
-    QTest::addRow("binary") << binary << -1 << -1 << QStringList();
-    QTest::addRow("NUL bytes") << QByteArray("a\0b,1,2\n\0\0\0\n", 12) << 4 << 2 << QStringList();
+    const auto fixture = [](const char *name) {
+        QFile file(QStringLiteral(KORVANE_TEST_DATA "/") + QString::fromLatin1(name));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("missing fixture %s", name);
+        return file.readAll();
+    };
+    QTest::addRow("binary") << fixture("binary.dat") << -1 << -1 << QStringList();
+    QTest::addRow("NUL bytes") << fixture("nul_bytes.txt") << 4 << 2 << QStringList();
+    QTest::addRow("tab lines, last line commas")
+        << fixture("mixed_delimiters.txt") << 4 << 3 << QStringList();
     QTest::addRow("100,000 commas") << QByteArray(100000, ',') << 61 << 1 << QStringList{tooWide};
     QByteArray wide;
     for (int i = 0; i < 10000; ++i)
         wide += QByteArray::number(i) + '\t';
     QTest::addRow("10,000 columns") << wide << 61 << 1 << QStringList{tooWide};
-    QTest::addRow("no delimiter at all") << QByteArray("one\ntwo\nthree") << 0 << 3 << QStringList();
+    QTest::addRow("no delimiter at all") << fixture("no_delimiter.txt") << 0 << 3 << QStringList();
     QTest::addRow("empty file") << QByteArray() << 0 << 0 << QStringList();
     QByteArray huge(50 * 1024 * 1024, 'x');
     for (qsizetype i = 999; i < huge.size(); i += 1000)
         huge[i] = ',';
     QTest::addRow("a single 50 MB line") << huge << 61 << 1 << QStringList{tooWide};
-    QTest::addRow("quotes") << QByteArray("\"a\",\"b,c\"\n'x' 'y'\n") << 4 << 2 << QStringList();
+    QTest::addRow("quotes") << fixture("quotes.csv") << 4 << 2 << QStringList();
 }
 
 void TestImport::badInput()
