@@ -9,16 +9,16 @@
 //
 // The ratios, the memory per preview row and per Parsed File row, and the
 // time of one scroll step of the million-row preview are printed at the end.
-#include "app/MenuBar1.h"
-#include "files/CoordinateList.h"
-#include "geodesy/Korvane.h"
-#include "import/ImportTable.h"
-#include "import/ParseTextFileWindow.h"
-#include "import/TextTable.h"
-#include "main_window/Window1.h"
-#include "tests/support/ScriptedUiServices.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/NumberText.h"
+#include "MenuBar1.h"
+#include "CoordinateList.h"
+#include "Korvane.h"
+#include "ImportTable.h"
+#include "ParseTextFileWindow.h"
+#include "TextTable.h"
+#include "Window1.h"
+#include "ScriptedUiServices.h"
+#include "Listbox.h"
+#include "NumberText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -198,7 +198,7 @@ void BM_FloorOkay(benchmark::State &state)
             Korvane::ll2utm(textToNumber(f[2]), latitude, x, y, zone);
             produced += std::size_t(numberToChars(x, buffer));
             produced += std::size_t(numberToChars(y, buffer));
-            const std::int64_t signedZone = latitude < 0 ? -zone[1] : zone[1];
+            const std::int64_t signedZone = Korvane::signedZone(zone[1], latitude);
             produced += std::size_t(std::to_chars(buffer, buffer + sizeof buffer, signedZone).ptr - buffer);
         }
         benchmark::DoNotOptimize(produced);

@@ -1,72 +1,15 @@
-#include "import/ImportTable.h"
+#include "ImportTable.h"
 
-#include "geodesy/Korvane.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/ListboxModel.h"
-#include "toolkit/NumberText.h"
+#include "Korvane.h"
+#include "Listbox.h"
+#include "ListboxModel.h"
+#include "NumberText.h"
+#include "PointRows.h"
 
 #include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The row conversions shared with the other tables of points.
-namespace {
-
-struct PointColumns {
-    int longitude;
-    int latitude;
-    int zone;
-    int easting;
-    int northing;
-    int firstRow;
-};
-
-enum class ZoneSign { Keep, Drop };
-
-double number(const ListboxModel &table, int row, int column)
-{
-    return textToNumber(table.cellUtf8(row, column));
-}
-
-void geographicToUtm(ListboxModel &table, const PointColumns &point, int row)
-{
-    const double longitude = number(table, row, point.longitude);
-    const double latitude = number(table, row, point.latitude);
-    double easting = 0;
-    double northing = 0;
-    Korvane::ll2utm(longitude, latitude, easting, northing, Korvane::utmZone);
-    const std::int64_t zone = latitude < 0 ? -Korvane::utmZone[1] : Korvane::utmZone[1];
-    char zoneText[24];
-    char eastingText[kNumberTextMax];
-    char northingText[kNumberTextMax];
-    table.setCellUtf8(row, point.zone,
-                      {zoneText, std::size_t(std::to_chars(zoneText, zoneText + 24, zone).ptr
-                                             - zoneText)});
-    table.setCellUtf8(row, point.easting,
-                      {eastingText, std::size_t(numberToChars(easting, eastingText))});
-    table.setCellUtf8(row, point.northing,
-                      {northingText, std::size_t(numberToChars(northing, northingText))});
-}
-
-void utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign)
-{
-    const std::int64_t zone = Korvane::truncateToInt64(number(table, row, point.zone));
-    Korvane::utmZone[1] = sign == ZoneSign::Keep || zone >= 0 ? zone : -zone;
-    Korvane::utmZone[2] = zone < 0 ? 5 : 15;
-    double longitude = 0;
-    double latitude = 0;
-    Korvane::utm2ll(number(table, row, point.easting), number(table, row, point.northing),
-                    longitude, latitude, Korvane::utmZone);
-    char longitudeText[kNumberTextMax];
-    char latitudeText[kNumberTextMax];
-    table.setCellUtf8(row, point.longitude,
-                      {longitudeText, std::size_t(numberToChars(longitude, longitudeText))});
-    table.setCellUtf8(row, point.latitude,
-                      {latitudeText, std::size_t(numberToChars(latitude, latitudeText))});
-}
-
-} // namespace
 
 namespace ImportTable {
 
@@ -133,7 +76,7 @@ Result fillParsedTable(const Listbox &preview, const Choices &choices, Listbox &
     // The row conversions work in the module's zone array; the import's own
     // choice of zones must not outlive it.
     const UtmZoneRestorer restoreZone;
-    const Listbox::Batch batch(parsed);
+    const ListboxModel::Batch batch(to);
     RowTexts texts{std::size_t(columns)};
     int n = -1;
 

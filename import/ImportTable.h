@@ -1,7 +1,7 @@
 // "Okay" of the import: the Parsed File table made from the preview.
 #pragma once
 
-#include "import/TextTable.h"
+#include "TextTable.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "import/ParseTextFileWindow.h"
+#include "ParseTextFileWindow.h"
 
-#include "files/CoordinateList.h"
-#include "import/ImportTable.h"
-#include "import/TextTable.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/ListboxModel.h"
-#include "toolkit/NumberText.h"
-#include "toolkit/UiServices.h"
+#include "CoordinateList.h"
+#include "ImportTable.h"
+#include "TextTable.h"
+#include "Listbox.h"
+#include "ListboxModel.h"
+#include "NumberText.h"
+#include "UiServices.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -272,7 +272,7 @@ void ParseTextFileWindow::ParseTextFile(std::string_view text)
     PopupMenu7->setCurrentIndex(-1);
 
     ListboxModel &table = Listbox1->tableModel();
-    const Listbox::Batch batch(*Listbox1);
+    const ListboxModel::Batch batch(table);
     const std::size_t maxFields = std::size_t(std::max(columns - 1, 0));
     std::vector<std::string_view> cells(maxFields + 1);
     std::vector<std::string> scratch(maxFields + 1);

@@ -3,7 +3,7 @@
 // table from it.
 #pragma once
 
-#include "toolkit/SingleInstance.h"
+#include "SingleInstance.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "import/TextTable.h"
+#include "TextTable.h"
 
-#include "files/CoordinateList.h"
-#include "geodesy/Korvane.h"
-#include "toolkit/NumberText.h"
+#include "CoordinateList.h"
+#include "Korvane.h"
+#include "NumberText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 // File > Import Data Table and the Parsed File table it fills.
-#include "main_window/Window1.h"
+#include "Window1.h"
 
-#include "files/CoordinateList.h"
-#include "files/FileTypes1.h"
-#include "import/ParseTextFileWindow.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/UiServices.h"
+#include "CoordinateList.h"
+#include "FileTypes1.h"
+#include "ParseTextFileWindow.h"
+#include "Listbox.h"
+#include "UiServices.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,8 @@
 // a million rows stay cheap.
 #pragma once
 
+#include "ListboxModel.h"
+
 #include <QString>
 #include <QTableView>
 
@@ -13,12 +15,11 @@
 
 class QKeyEvent;
 class QPainter;
-class ListboxModel;
 
 class Listbox : public QTableView {
     Q_OBJECT
 public:
-    enum class ColumnType { Default, CheckBox, Editable };
+    using ColumnType = ListboxModel::ColumnType;
 
     explicit Listbox(QWidget *parent = nullptr);
     ~Listbox() override;
@@ -67,13 +68,10 @@ public:
     // once, when it ends.
     class Batch {
     public:
-        explicit Batch(Listbox &listbox);
-        ~Batch();
-        Batch(const Batch &) = delete;
-        Batch &operator=(const Batch &) = delete;
+        explicit Batch(Listbox &listbox) : m_batch(*listbox.m_model) {}
 
     private:
-        Listbox &m_listbox;
+        ListboxModel::Batch m_batch;
     };
 
     // Raised while the user types in a cell's editor, after every change of its
@@ -89,6 +87,5 @@ public:
         cellBackgroundPaint;
 
 private:
-    friend class Batch;
     ListboxModel *m_model;
 };

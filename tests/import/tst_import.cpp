@@ -1,15 +1,15 @@
 // File > Import Data Table used as a user would: the file chosen in a scripted
 // open dialog, the import window driven with keys and clicks, "Okay" or
 // "Cancel", and the Parsed File table checked afterwards.
-#include "app/App.h"
-#include "geodesy/Korvane.h"
-#include "import/ParseTextFileWindow.h"
-#include "main_window/Window1.h"
-#include "tests/support/ModalHelper.h"
-#include "tests/support/ScriptedUiServices.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/MenuBar.h"
-#include "toolkit/NumberText.h"
+#include "App.h"
+#include "Korvane.h"
+#include "ParseTextFileWindow.h"
+#include "Window1.h"
+#include "ModalHelper.h"
+#include "ScriptedUiServices.h"
+#include "Listbox.h"
+#include "MenuBar.h"
+#include "NumberText.h"
 
 #include <GeographicLib/UTMUPS.hpp>
 

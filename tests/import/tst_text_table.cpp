@@ -1,6 +1,6 @@
 // The text side of the import: delimiters, widths, splitting, cell texts and
 // the row layout of the Parsed File table.
-#include "import/TextTable.h"
+#include "TextTable.h"
 
 #include <QTest>
 
