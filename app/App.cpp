@@ -25,8 +25,7 @@ App::App(QObject *parent) : QObject(parent), MenuBar1(createMenuBar1())
 
     MenuBar1->bind(QStringLiteral("WindowAbout"), [this] { return _WindowAbout_Action(); });
     MenuBar1->bind(QStringLiteral("WindowUTMZones"), [this] { return _WindowUTMZones_Action(); });
-    // "Data Table" gets its handler with the Parsed File table; until then it
-    // stays disabled.
+    MenuBar1->bind(QStringLiteral("WindowDataTable"), [this] { return _WindowDataTable_Action(); });
 
     m_window = std::make_unique<Window1>(MenuBar1);
     // Where and how large the user left it; restoreGeometry keeps it on a screen.
@@ -71,5 +70,13 @@ bool App::_WindowUTMZones_Action()
     m_window->TabPanel1->setCurrentIndex(2);
     MenuBar1->setChecked(QStringLiteral("WindowDataTable"), false);
     MenuBar1->setChecked(QStringLiteral("WindowUTMZones"), true);
+    return true;
+}
+
+bool App::_WindowDataTable_Action()
+{
+    m_window->TabPanel1->setCurrentIndex(0);
+    MenuBar1->setChecked(QStringLiteral("WindowDataTable"), true);
+    MenuBar1->setChecked(QStringLiteral("WindowUTMZones"), false);
     return true;
 }

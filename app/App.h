@@ -33,6 +33,8 @@ public:
     bool _WindowAbout_Action();
     // Shows the zone map tab.
     bool _WindowUTMZones_Action();
+    // Shows the entry table's tab and checks "Data Table".
+    bool _WindowDataTable_Action();
 
     Window1 &window() const { return *m_window; }
     MenuBar *menuBar1() const { return MenuBar1; }

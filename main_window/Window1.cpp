@@ -266,6 +266,7 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
     m_anchors->add(ScrollBarx, {27, 652, 747, 16}, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
     Listbox1_Open();
+    Listbox2_Open();
     connectEntryTable();
     connectZoneMap();
 
@@ -302,4 +303,6 @@ void Window1::AddMenuHandlers()
                     [this] { return _FileSaveLongLatitude_Action(); });
     m_menuBar->bind(QStringLiteral("UTMZoneFixed"), [this] { return _UTMZoneFixed_Action(); });
     m_menuBar->bind(QStringLiteral("UTMZoneVariable"), [this] { return _UTMZoneVariable_Action(); });
+    m_menuBar->bind(QStringLiteral("FileImportDataTable"),
+                    [this] { return _FileImportDataTable_Action(); });
 }

@@ -94,6 +94,11 @@ public:
     // The file the picture is read from; empty: looked up beside the program.
     QString UTMzonesFile;
 
+    // File > Import Data Table and the Parsed File table (ParsedFile.cpp).
+    bool _FileImportDataTable_Action();
+    void Listbox2_Open();
+    bool Listbox2_CellBackgroundPaint(QPainter &g, int row, int column, const QRect &rect);
+
     // Controls, placed as designed for a content area of 816 x 695 pixels.
     QTabWidget *TabPanel1;
     // Tab 0, "Table"

@@ -36,16 +36,27 @@ struct IntegerChars {
     int size;
 };
 
-// Writes cells in one step where they stand side by side, as in the entry table.
+// Writes cells in one step where they stand side by side, in any order (the
+// entry table's zone, easting, northing; the Parsed File table's easting,
+// northing, zone), so that the row is rebuilt once, not once per cell.
 template<std::size_t N>
 void setCells(ListboxModel &table, int row, const std::array<int, N> &columns,
               const std::array<std::string_view, N> &texts)
 {
-    bool adjacent = true;
-    for (std::size_t i = 1; i < N; ++i)
-        adjacent = adjacent && columns[i] == columns[0] + int(i);
+    const int first = *std::min_element(columns.begin(), columns.end());
+    std::array<std::string_view, N> ordered{};
+    std::array<bool, N> taken{};
+    bool adjacent = first >= 0;
+    for (std::size_t i = 0; adjacent && i < N; ++i) {
+        const auto slot = std::size_t(columns[i] - first);
+        adjacent = slot < N && !taken[slot];
+        if (adjacent) {
+            taken[slot] = true;
+            ordered[slot] = texts[i];
+        }
+    }
     if (adjacent) {
-        table.setCellsUtf8(row, columns[0], std::span(texts.data(), N));
+        table.setCellsUtf8(row, first, std::span(ordered.data(), N));
         return;
     }
     for (std::size_t i = 0; i < N; ++i)

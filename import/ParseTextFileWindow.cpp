@@ -1,0 +1,341 @@
+#include "ParseTextFileWindow.h"
+
+#include "CoordinateList.h"
+#include "ImportTable.h"
+#include "TextTable.h"
+#include "Listbox.h"
+#include "ListboxModel.h"
+#include "NumberText.h"
+#include "UiServices.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+SingleInstance<ParseTextFileWindow> importWindow;
+
+// A design rect after the content area has grown by `delta`: an anchored edge
+// keeps its distance to that window edge.
+QRect anchoredRect(const QRect &design, QSize delta, Qt::Edges anchors)
+{
+    auto axis = [](int pos, int size, int grow, bool nearEdge, bool farEdge) {
+        if (nearEdge && farEdge)
+            size += grow;
+        else if (farEdge)
+            pos += grow;
+        else if (!nearEdge)
+            pos += grow / 2;
+        return std::pair{pos, std::max(size, 0)};
+    };
+    const auto [x, w] = axis(design.x(), design.width(), delta.width(),
+                             anchors.testFlag(Qt::LeftEdge), anchors.testFlag(Qt::RightEdge));
+    const auto [y, h] = axis(design.y(), design.height(), delta.height(),
+                             anchors.testFlag(Qt::TopEdge), anchors.testFlag(Qt::BottomEdge));
+    return {x, y, w, h};
+}
+
+// The design's text sizes are the toolkit's 72-per-inch points: pixels here,
+// so that the texts fit the designed label heights.
+QFont sized(QFont font, int size)
+{
+    font.setPixelSize(size);
+    return font;
+}
+
+constexpr auto kLeftTop = Qt::LeftEdge | Qt::TopEdge;
+
+} // namespace
+
+bool paintImportedRow(QPainter &g, int row, const QRect &rect)
+{
+    g.fillRect(rect, row % 2 == 0 ? QColor(0xF3, 0xF6, 0xFA) : QColor(0xFF, 0xFF, 0xFF));
+    return false;
+}
+
+ParseTextFileWindow *ParseTextFileWindow::instance(const ParsedFileTarget &target, QWidget *parent)
+{
+    return importWindow.instance(target, parent);
+}
+
+ParseTextFileWindow *ParseTextFileWindow::existing() { return importWindow.existing(); }
+
+ParseTextFileWindow::ParseTextFileWindow(const ParsedFileTarget &target, QWidget *parent)
+    : QDialog(parent), m_target(target)
+{
+    setWindowTitle(QStringLiteral("Parse Text File"));
+    // A movable modal window: close and minimise buttons, no maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMinimizeButtonHint);
+    setModal(true);
+    setSizeGripEnabled(false);
+    setMinimumSize(64, 64);
+    resize(designSize);
+    constexpr auto all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+
+    Label1 = new QLabel(QStringLiteral("The program does not recognize the format of this text "
+                                       "file, which has been parsed into rows and columns."),
+                        this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setFont(sized(Label1->font(), 11));
+    place(Label1, {20, 14, 576, 21}, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+
+    Listbox1 = new Listbox(this);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->setColumnCount(7);
+    Listbox1->setColumnWidths(QStringLiteral("60,80,80,80,80,80,80"));
+    Listbox1->setHeading(0, QStringLiteral("Row #"));
+    Listbox1->setMultipleSelection(true);
+    Listbox1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    Listbox1->horizontalHeader()->setVisible(true);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes on to the next control, not to the next cell.
+    Listbox1->setTabKeyNavigation(false);
+    Listbox1->cellBackgroundPaint = [this](QPainter &g, int row, int column, const QRect &rect) {
+        return Listbox1_CellBackgroundPaint(g, row, column, rect);
+    };
+    place(Listbox1, {19, 40, 576, 173}, all);
+
+    Label10 = new QLabel(QStringLiteral("Locations in this file are"), this);
+    Label10->setObjectName(QStringLiteral("Label10"));
+    Label10->setFont(sized(Label10->font(), 11));
+    place(Label10, {20, 227, 124, 20}, Qt::LeftEdge | Qt::BottomEdge);
+
+    PopupMenu1 = new QComboBox(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    // The design's "&&" is the toolkit's way of writing one ampersand.
+    PopupMenu1->addItem(QStringLiteral("Latitude & Longitude"));
+    PopupMenu1->addItem(QStringLiteral("UTM"));
+    PopupMenu1->setCurrentIndex(0);
+    place(PopupMenu1, {160, 225, 144, 20}, Qt::LeftEdge | Qt::BottomEdge);
+
+    Label3 = new QLabel(QStringLiteral("First row with data:"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    place(Label3, {385, 226, 126, 20}, Qt::RightEdge | Qt::BottomEdge);
+
+    TextField1 = new QLineEdit(QStringLiteral("2"), this);
+    TextField1->setObjectName(QStringLiteral("TextField1"));
+    place(TextField1, {516, 225, 80, 22}, Qt::RightEdge | Qt::BottomEdge);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Assign Columns"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    const QRect groupDesign{20, 258, 575, 85};
+    place(GroupBox1, groupDesign, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    QFont bold = GroupBox1->font();
+    bold.setBold(true);
+    QFont plain = bold;
+    plain.setBold(false);
+    GroupBox1->setFont(bold);
+    // Controls in the box are designed in window coordinates and keep their
+    // place in the box, whose height never changes.
+    const auto inBox = [&](QWidget *control, const char *name, const QRect &design) {
+        control->setObjectName(QString::fromLatin1(name));
+        control->setFont(plain);
+        control->setGeometry(design.translated(-groupDesign.topLeft()));
+    };
+    Label4 = new QLabel(QStringLiteral("Longitude:"), GroupBox1);
+    inBox(Label4, "Label4", {28, 281, 113, 20});
+    PopupMenu2 = new QComboBox(GroupBox1);
+    inBox(PopupMenu2, "PopupMenu2", {147, 281, 80, 20});
+    Label5 = new QLabel(QStringLiteral("Latitude:"), GroupBox1);
+    inBox(Label5, "Label5", {28, 309, 107, 20});
+    PopupMenu3 = new QComboBox(GroupBox1);
+    inBox(PopupMenu3, "PopupMenu3", {147, 309, 80, 20});
+    Label9 = new QLabel(QStringLiteral("UTM Zone:"), GroupBox1);
+    inBox(Label9, "Label9", {259, 281, 70, 20});
+    Label9->hide();
+    PopupMenu7 = new QComboBox(GroupBox1);
+    inBox(PopupMenu7, "PopupMenu7", {334, 281, 80, 20});
+    PopupMenu7->hide();
+    Label11 = new QLabel(QStringLiteral("or"), GroupBox1);
+    inBox(Label11, "Label11", {426, 282, 22, 20});
+    Label11->setAlignment(Qt::AlignCenter);
+    Label11->hide();
+    TextField2 = new QLineEdit(GroupBox1);
+    inBox(TextField2, "TextField2", {460, 281, 115, 22});
+    TextField2->setPlaceholderText(QStringLiteral("enter UTM zone"));
+    TextField2->hide();
+
+    PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
+    PushButton2->setObjectName(QStringLiteral("PushButton2"));
+    PushButton2->setAutoDefault(false);
+    place(PushButton2, {20, 355, 80, 20}, Qt::LeftEdge | Qt::BottomEdge);
+
+    PushButton1 = new QPushButton(QStringLiteral("Okay"), this);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    // Return means Okay wherever the focus is.
+    PushButton1->setAutoDefault(false);
+    PushButton1->setDefault(true);
+    place(PushButton1, {516, 355, 80, 20}, Qt::RightEdge | Qt::BottomEdge);
+
+    setTabOrder(Listbox1, PopupMenu1);
+    setTabOrder(PopupMenu1, TextField1);
+    setTabOrder(TextField1, PopupMenu2);
+    setTabOrder(PopupMenu2, PopupMenu3);
+    setTabOrder(PopupMenu3, PopupMenu7);
+    setTabOrder(PopupMenu7, TextField2);
+    setTabOrder(TextField2, PushButton2);
+    setTabOrder(PushButton2, PushButton1);
+
+    connect(PopupMenu1, &QComboBox::currentIndexChanged, this,
+            &ParseTextFileWindow::PopupMenu1_Change);
+    connect(PushButton1, &QPushButton::clicked, this, &ParseTextFileWindow::PushButton1_Action);
+    connect(PushButton2, &QPushButton::clicked, this, &ParseTextFileWindow::PushButton2_Action);
+
+    Listbox1_Open();
+}
+
+void ParseTextFileWindow::place(QWidget *widget, const QRect &design, Qt::Edges anchors)
+{
+    m_placed.push_back({widget, design, anchors});
+    widget->setGeometry(anchoredRect(design, size() - designSize, anchors));
+}
+
+void ParseTextFileWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const QSize delta = event->size() - designSize;
+    for (const Placed &p : m_placed)
+        p.widget->setGeometry(anchoredRect(p.design, delta, p.anchors));
+}
+
+void ParseTextFileWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_opened) {
+        m_opened = true;
+        Event_Open();
+    }
+}
+
+void ParseTextFileWindow::Listbox1_Open()
+{
+    Listbox1->setColumnType(0, Listbox::ColumnType::CheckBox);
+}
+
+void ParseTextFileWindow::Event_Open()
+{
+    TextField1->setFocus();
+    TextField1->selectAll();
+}
+
+bool ParseTextFileWindow::Listbox1_CellBackgroundPaint(QPainter &g, int row, int,
+                                                       const QRect &rect)
+{
+    return paintImportedRow(g, row, rect);
+}
+
+void ParseTextFileWindow::ParseTextFile(std::string_view text)
+{
+    using namespace TextTable;
+
+    const TableShape shape = scanTable(text);
+    nFields = shape.nFields;
+    if (shape.capped) {
+        UiServices::instance().message(QStringLiteral(
+            "Your text file has > 60 columns of data. You will only be able to import data "
+            "from the first 60 columns."));
+    }
+
+    const int columns = int(nFields);
+    // Without any delimiter there are no data columns, but the line numbers
+    // and check boxes still show.
+    Listbox1->setColumnCount(std::max(columns, 1));
+    QString widths = QStringLiteral("80");
+    for (int c = 1; c < columns; ++c)
+        widths += QStringLiteral(",80");
+    Listbox1->setColumnWidths(widths);
+
+    PopupMenu7->addItem(QStringLiteral("N/A"));
+    for (int l = 1; l < columns; ++l) {
+        const QString item = QString::number(l);
+        PopupMenu2->addItem(item);
+        PopupMenu3->addItem(item);
+        PopupMenu7->addItem(item);
+    }
+    // Nothing is chosen until the user picks a column.
+    PopupMenu2->setCurrentIndex(-1);
+    PopupMenu3->setCurrentIndex(-1);
+    PopupMenu7->setCurrentIndex(-1);
+
+    ListboxModel &table = Listbox1->tableModel();
+    const ListboxModel::Batch batch(table);
+    const std::size_t maxFields = std::size_t(std::max(columns - 1, 0));
+    std::vector<std::string_view> cells(maxFields + 1);
+    std::vector<std::string> scratch(maxFields + 1);
+    const std::span<std::string_view> fields = std::span(cells).subspan(1);
+    char number[24];
+    CoordinateList::LineSplitter lines(text);
+    std::int64_t k = 0;
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.next();
+        ++k;
+        const int kept = maxFields > 0 ? splitLine(line, shape.delimiter, fields) : 0;
+        for (int f = 1; f <= kept; ++f)
+            cells[std::size_t(f)] = cellText(cells[std::size_t(f)], scratch[std::size_t(f)]);
+        cells[0] = {number, std::size_t(std::to_chars(number, number + sizeof number, k).ptr - number)};
+        const int row = table.rowCount();
+        table.appendRow();
+        table.setCellsUtf8(row, 0, std::span(cells.data(), std::size_t(kept) + 1));
+        table.setCellCheck(row, 0, true);
+    }
+
+    TextField1->setFocus();
+    TextField1->selectAll();
+}
+
+void ParseTextFileWindow::PopupMenu1_Change()
+{
+    const bool utm = PopupMenu1->currentIndex() == 1;
+    Label4->setText(utm ? QStringLiteral("Eastings") : QStringLiteral("Longitude"));
+    Label5->setText(utm ? QStringLiteral("Northings") : QStringLiteral("Latitude"));
+    if (utm)
+        Label9->setText(QStringLiteral("UTM Zone"));
+    Label9->setVisible(utm);
+    PopupMenu7->setVisible(utm);
+    Label11->setVisible(utm);
+    TextField2->setVisible(utm);
+}
+
+void ParseTextFileWindow::PushButton1_Action()
+{
+    ImportTable::Choices choices;
+    choices.firstRow = TextTable::firstDataRow(TextField1->text().toUtf8().toStdString());
+    choices.kind = PopupMenu1->currentIndex() == 1 ? TextTable::Kind::Utm
+                                                   : TextTable::Kind::Geographic;
+    choices.p = textToInteger(PopupMenu2->currentText());
+    choices.q = textToInteger(PopupMenu3->currentText());
+    const QString zoneColumn = PopupMenu7->currentText();
+    choices.zoneFromColumn = !zoneColumn.isEmpty() && zoneColumn != QStringLiteral("N/A");
+    choices.zoneColumn = textToInteger(zoneColumn);
+    choices.typedZone = textToInteger(TextField2->text());
+
+    if (m_target.table) {
+        const ImportTable::Result result =
+            ImportTable::fillParsedTable(*Listbox1, choices, *m_target.table);
+        if (m_target.locColumns)
+            *m_target.locColumns = result.locColumns;
+        if (m_target.hasHeaderLine)
+            *m_target.hasHeaderLine = result.hasHeaderLine;
+    }
+    if (m_target.show)
+        m_target.show();
+    accept();
+}
+
+void ParseTextFileWindow::PushButton2_Action() { QDialog::reject(); }
+
+void ParseTextFileWindow::reject() { PushButton2_Action(); }

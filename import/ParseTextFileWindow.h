@@ -1,0 +1,102 @@
+// File > Import Data Table: the preview of any column table, where the user
+// says which columns hold the coordinates before "Okay" builds the Parsed File
+// table from it.
+#pragma once
+
+#include "SingleInstance.h"
+
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+class Listbox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPushButton;
+
+// What "Okay" writes: the main window's Parsed File table and the two members
+// that say where its points stand.
+struct ParsedFileTarget {
+    Listbox *table = nullptr;
+    std::array<std::int64_t, 6> *locColumns = nullptr;
+    bool *hasHeaderLine = nullptr;
+    // Brings the Parsed File tab to the front.
+    std::function<void()> show;
+};
+
+// The row striping of the preview and the Parsed File table: even rows
+// F3F6FA, odd rows white. Returns false: the list draws the cell itself.
+bool paintImportedRow(QPainter &g, int row, const QRect &rect);
+
+class ParseTextFileWindow : public QDialog {
+    Q_OBJECT
+public:
+    // The one window, created with its design values when none is open.
+    static ParseTextFileWindow *instance(const ParsedFileTarget &target, QWidget *parent = nullptr);
+    // The window while it is open, else nullptr.
+    static ParseTextFileWindow *existing();
+
+    static constexpr QSize designSize{616, 395};
+
+    // Fills the preview, the column popups and nFields from the file's text
+    // (UTF-8, as read once by the command).
+    void ParseTextFile(std::string_view text);
+
+    void Listbox1_Open();
+    void Event_Open();
+    void PopupMenu1_Change();
+    void PushButton1_Action();
+    void PushButton2_Action();
+    bool Listbox1_CellBackgroundPaint(QPainter &g, int row, int column, const QRect &rect);
+
+    // Columns of the preview: the row number plus the widest line's fields,
+    // at most 61.
+    std::int64_t nFields = 0;
+
+    QLabel *Label1;
+    Listbox *Listbox1;
+    QLabel *Label10;
+    QComboBox *PopupMenu1;
+    QLabel *Label3;
+    QLineEdit *TextField1;
+    QGroupBox *GroupBox1;
+    QLabel *Label4;
+    QComboBox *PopupMenu2;
+    QLabel *Label5;
+    QComboBox *PopupMenu3;
+    QLabel *Label9;
+    QComboBox *PopupMenu7;
+    QLabel *Label11;
+    QLineEdit *TextField2;
+    QPushButton *PushButton2;  // "Cancel", Escape
+    QPushButton *PushButton1;  // "Okay", Return
+
+public slots:
+    // Escape and the close button count as Cancel.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class SingleInstance<ParseTextFileWindow>;
+    ParseTextFileWindow(const ParsedFileTarget &target, QWidget *parent);
+
+    struct Placed {
+        QWidget *widget;
+        QRect design;
+        Qt::Edges anchors;
+    };
+    void place(QWidget *widget, const QRect &design, Qt::Edges anchors);
+
+    ParsedFileTarget m_target;
+    std::vector<Placed> m_placed;
+    bool m_opened = false;
+};

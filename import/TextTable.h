@@ -1,0 +1,96 @@
+// The text side of File > Import Data Table, free of any window: which
+// delimiter a line uses, how wide the table is, how a line splits into
+// fields, and where each column of the preview lands in the Parsed File
+// table. Texts are UTF-8 bytes, as the reader decodes them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TextTable {
+
+enum class Delimiter { None, Tab, Comma, Space };
+
+// The preview keeps its row-number column and at most 60 fields.
+inline constexpr int kMaxColumns = 61;
+
+struct LineShape {
+    Delimiter delimiter = Delimiter::None;
+    std::int64_t fields = 0;  // 0 when the line has no delimiter
+};
+
+// Tab before comma before space: the first of them the line holds is its
+// delimiter. Tab and comma count every field, empty ones too; for space, runs
+// of spaces are one separator and the ends give no field.
+LineShape lineShape(std::string_view line) noexcept;
+
+struct TableShape {
+    // The delimiter of the last line that had one.
+    Delimiter delimiter = Delimiter::None;
+    // Preview columns: the row number plus the fields of the widest line,
+    // at most kMaxColumns.
+    int nFields = 0;
+    // The widest line had more fields than the preview can show.
+    bool capped = false;
+    std::int64_t lines = 0;
+};
+
+// The first pass over the whole text: lines end with CR LF, LF or CR.
+TableShape scanTable(std::string_view text);
+
+// Spaces, tabs and the other ASCII white space removed from both ends.
+std::string_view trimmed(std::string_view text) noexcept;
+
+// Splits `line` at `delimiter` into trimmed fields and keeps the first
+// `out.size()` of them; returns how many it kept. Tab and comma split at
+// every occurrence and keep empty fields; space takes the non-empty pieces
+// between spaces (none for a line of spaces); a line without the delimiter,
+// or Delimiter::None, is one field, the whole line.
+int splitLine(std::string_view line, Delimiter delimiter,
+              std::span<std::string_view> out) noexcept;
+
+// A cell must not hold a tab or a line break: a saved table would gain fields
+// or lines. Returns `text` itself when it has none, else a copy in `scratch`
+// with each of them turned into a space.
+std::string_view cellText(std::string_view text, std::string &scratch);
+
+// ---- The Parsed File table made by "Okay" ---------------------------------
+
+enum class Kind { Geographic, Utm };
+
+// Where the Parsed File table takes each of its columns from.
+struct ParsedLayout {
+    // What a Parsed File column holds: a preview column (>= 0) or one of these.
+    static constexpr int kRowNumber = -1;
+    static constexpr int kComputed1 = -2;  // easting (geographic) or zone (UTM)
+    static constexpr int kComputed2 = -3;  // northing or longitude
+    static constexpr int kComputed3 = -4;  // zone or latitude
+
+    int s = 0;                 // first column of the coordinate block
+    std::vector<int> source;   // one entry per Parsed File column
+    // Parsed File column of [1] longitude, [2] latitude, [3] easting,
+    // [4] northing, [5] zone; [0] is not used.
+    std::array<std::int64_t, 6> locColumns{};
+    // Headings of the block's five columns, and the labels of the three
+    // computed columns in a header row.
+    std::array<const char *, 5> headings{};
+    std::array<const char *, 3> headerLabels{};
+};
+
+// `previewColumns` counts the preview's row-number column too; `p` and `q`
+// are the chosen coordinate columns (a column the preview does not have is
+// read as column 0). The block of five starts at s = min(p, q): the preview
+// columns before s stay before it, every other preview column but p and q
+// follows it once, in order. With p and q side by side the table has
+// previewColumns + 3 columns.
+ParsedLayout parsedLayout(int previewColumns, std::int64_t p, std::int64_t q, Kind kind);
+
+// The preview row index of the first data row, from the text of "First row
+// with data": its number minus 1, truncated, never below 0.
+std::int64_t firstDataRow(std::string_view text) noexcept;
+
+} // namespace TextTable

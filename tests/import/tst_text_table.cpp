@@ -1,0 +1,287 @@
+// The text side of the import: delimiters, widths, splitting, cell texts and
+// the row layout of the Parsed File table.
+#include "TextTable.h"
+
+#include <QTest>
+
+#include <string>
+
+using namespace TextTable;
+
+Q_DECLARE_METATYPE(TextTable::Delimiter)
+
+namespace {
+
+std::string_view view(const QByteArray &bytes)
+{
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+QStringList split(const QByteArray &line, Delimiter delimiter, int room)
+{
+    std::vector<std::string_view> out(static_cast<std::size_t>(room));
+    const int kept = splitLine(view(line), delimiter, out);
+    QStringList texts;
+    for (int i = 0; i < kept; ++i)
+        texts << QString::fromUtf8(out[std::size_t(i)].data(), qsizetype(out[std::size_t(i)].size()));
+    return texts;
+}
+
+} // namespace
+
+class TestTextTable : public QObject {
+    Q_OBJECT
+private slots:
+    void lineShapes_data();
+    void lineShapes();
+    void tableShapes_data();
+    void tableShapes();
+    void splitting_data();
+    void splitting();
+    void hugeLinesStayLinear();
+    void cellTexts_data();
+    void cellTexts();
+    void layouts_data();
+    void layouts();
+    void layoutKinds();
+    void firstDataRows_data();
+    void firstDataRows();
+};
+
+void TestTextTable::lineShapes_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<Delimiter>("delimiter");
+    QTest::addColumn<qint64>("fields");
+    QTest::addRow("tabs") << QByteArray("Name\tLon\tLat") << Delimiter::Tab << qint64(3);
+    QTest::addRow("tab wins over comma and space")
+        << QByteArray("a,b c\td") << Delimiter::Tab << qint64(2);
+    QTest::addRow("comma wins over space") << QByteArray("a b,c d") << Delimiter::Comma << qint64(2);
+    QTest::addRow("empty comma fields count") << QByteArray("1,,3") << Delimiter::Comma << qint64(3);
+    QTest::addRow("trailing comma counts") << QByteArray("1,2,") << Delimiter::Comma << qint64(3);
+    QTest::addRow("empty tab fields count") << QByteArray("\t\t") << Delimiter::Tab << qint64(3);
+    QTest::addRow("runs of spaces are one separator")
+        << QByteArray("  10.5   -33.2  ") << Delimiter::Space << qint64(2);
+    QTest::addRow("spaces only") << QByteArray("   ") << Delimiter::Space << qint64(0);
+    QTest::addRow("no delimiter") << QByteArray("word") << Delimiter::None << qint64(0);
+    QTest::addRow("empty line") << QByteArray() << Delimiter::None << qint64(0);
+    QTest::addRow("quotes are plain text")
+        << QByteArray("\"a,b\",c") << Delimiter::Comma << qint64(3);
+}
+
+void TestTextTable::lineShapes()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(Delimiter, delimiter);
+    QFETCH(qint64, fields);
+    const LineShape shape = lineShape(view(line));
+    QCOMPARE(shape.delimiter, delimiter);
+    QCOMPARE(shape.fields, fields);
+}
+
+void TestTextTable::tableShapes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Delimiter>("delimiter");
+    QTest::addColumn<int>("nFields");
+    QTest::addColumn<bool>("capped");
+    QTest::addColumn<qint64>("lines");
+    QTest::addRow("Name Lon Lat") << QByteArray("Name\tLon\tLat\nA\t1\t2\nB\t3\t4\n")
+                                  << Delimiter::Tab << 4 << false << qint64(3);
+    QTest::addRow("last delimited line decides")
+        << QByteArray("a\tb\tc\nd\te\n1,2\nnothing\n") << Delimiter::Comma << 4 << false
+        << qint64(4);
+    QTest::addRow("widest line decides the width")
+        << QByteArray("1 2\n1,2,3,4,5\n") << Delimiter::Comma << 6 << false << qint64(2);
+    QTest::addRow("no delimiter anywhere") << QByteArray("one\ntwo\n") << Delimiter::None << 0
+                                           << false << qint64(2);
+    QTest::addRow("empty file") << QByteArray() << Delimiter::None << 0 << false << qint64(0);
+    QTest::addRow("60 fields fit") << QByteArray(59, ',') << Delimiter::Comma << 61 << false
+                                   << qint64(1);
+    QTest::addRow("61 fields are capped") << QByteArray(60, ',') << Delimiter::Comma << 61 << true
+                                          << qint64(1);
+    QTest::addRow("75 fields") << (QByteArray(74, ',') + "\n1,2\n") << Delimiter::Comma << 61
+                               << true << qint64(2);
+    QTest::addRow("CR line ends") << QByteArray("a,b\rc,d,e\r") << Delimiter::Comma << 4 << false
+                                  << qint64(2);
+}
+
+void TestTextTable::tableShapes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Delimiter, delimiter);
+    QFETCH(int, nFields);
+    QFETCH(bool, capped);
+    QFETCH(qint64, lines);
+    const TableShape shape = scanTable(view(text));
+    QCOMPARE(shape.delimiter, delimiter);
+    QCOMPARE(shape.nFields, nFields);
+    QCOMPARE(shape.capped, capped);
+    QCOMPARE(shape.lines, lines);
+}
+
+void TestTextTable::splitting_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<Delimiter>("delimiter");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addRow("comma keeps empty middle") << QByteArray("1,,3") << Delimiter::Comma << 60
+                                              << QStringList{"1", "", "3"};
+    QTest::addRow("comma keeps empty last") << QByteArray("1,2,") << Delimiter::Comma << 60
+                                            << QStringList{"1", "2", ""};
+    QTest::addRow("fields trimmed") << QByteArray(" a ,\tb\t, c") << Delimiter::Comma << 60
+                                    << QStringList{"a", "b", "c"};
+    QTest::addRow("space runs") << QByteArray("  10.5   -33.2  ") << Delimiter::Space << 60
+                                << QStringList{"10.5", "-33.2"};
+    QTest::addRow("space: tabs trimmed off pieces")
+        << QByteArray("a\t b") << Delimiter::Space << 60 << QStringList{"a", "b"};
+    QTest::addRow("line without the file's delimiter is one field")
+        << QByteArray("a\tb") << Delimiter::Comma << 60 << QStringList{"a\tb"};
+    QTest::addRow("tab lines") << QByteArray("Name\tLon\tLat") << Delimiter::Tab << 60
+                               << QStringList{"Name", "Lon", "Lat"};
+    QTest::addRow("no delimiter: whole line, trimmed")
+        << QByteArray("  one two ") << Delimiter::None << 60 << QStringList{"one two"};
+    QTest::addRow("fields beyond the room dropped")
+        << QByteArray("1,2,3,4") << Delimiter::Comma << 2 << QStringList{"1", "2"};
+    QTest::addRow("space beyond the room dropped")
+        << QByteArray("1 2 3 4") << Delimiter::Space << 3 << QStringList{"1", "2", "3"};
+    QTest::addRow("empty line, comma") << QByteArray() << Delimiter::Comma << 60 << QStringList{""};
+    QTest::addRow("spaces only") << QByteArray("    ") << Delimiter::Space << 60 << QStringList();
+    QTest::addRow("no room") << QByteArray("1,2") << Delimiter::Comma << 0 << QStringList();
+    QTest::addRow("NUL bytes are text")
+        << QByteArray("a\0b,c", 5) << Delimiter::Comma << 60
+        << QStringList{QString::fromUtf8("a\0b", 3), "c"};
+}
+
+void TestTextTable::splitting()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(Delimiter, delimiter);
+    QFETCH(int, room);
+    QFETCH(QStringList, fields);
+    QCOMPARE(split(line, delimiter, room), fields);
+}
+
+void TestTextTable::hugeLinesStayLinear()
+{
+    // A 100,000-comma line and a 10,000-column line stop at the room.
+    const QByteArray commas(100000, ',');
+    QCOMPARE(lineShape(view(commas)).fields, qint64(100001));
+    QCOMPARE(split(commas, Delimiter::Comma, 60).size(), 60);
+    QByteArray wide;
+    for (int i = 0; i < 10000; ++i)
+        wide += QByteArray::number(i) + ' ';
+    QCOMPARE(lineShape(view(wide)).fields, qint64(10000));
+    const QStringList first = split(wide, Delimiter::Space, 60);
+    QCOMPARE(first.size(), 60);
+    QCOMPARE(first.last(), QStringLiteral("59"));
+}
+
+void TestTextTable::cellTexts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addRow("plain") << QByteArray("abc") << QByteArray("abc");
+    QTest::addRow("tab becomes space") << QByteArray("a\tb") << QByteArray("a b");
+    QTest::addRow("line breaks become spaces") << QByteArray("a\r\nb") << QByteArray("a  b");
+}
+
+void TestTextTable::cellTexts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    std::string scratch;
+    const std::string_view out = cellText(view(text), scratch);
+    QCOMPARE(QByteArray(out.data(), qsizetype(out.size())), expected);
+}
+
+void TestTextTable::layouts_data()
+{
+    QTest::addColumn<int>("m");
+    QTest::addColumn<qint64>("p");
+    QTest::addColumn<qint64>("q");
+    QTest::addColumn<int>("s");
+    // Preview column of each Parsed File column; R row number, C computed.
+    QTest::addColumn<QString>("sources");
+    QTest::addRow("Name Lon Lat Elev, p 2 q 3") << 5 << qint64(2) << qint64(3) << 2
+                                                << "R 1 2 3 C C C 4";
+    QTest::addRow("latitude first: p 3 q 2") << 5 << qint64(3) << qint64(2) << 2
+                                             << "R 1 3 2 C C C 4";
+    QTest::addRow("coordinates first") << 4 << qint64(1) << qint64(2) << 1 << "R 1 2 C C C 3";
+    QTest::addRow("coordinates last") << 4 << qint64(2) << qint64(3) << 2 << "R 1 2 3 C C C";
+    QTest::addRow("not adjacent: p 1 q 3 of four") << 5 << qint64(1) << qint64(3) << 1
+                                                   << "R 1 3 C C C 2 4";
+    QTest::addRow("not adjacent, reversed") << 6 << qint64(4) << qint64(2) << 2
+                                            << "R 1 4 2 C C C 3 5";
+    QTest::addRow("popup left empty: column 0") << 4 << qint64(0) << qint64(2) << 0
+                                                << "0 2 C C C 1 3";
+    QTest::addRow("same column twice") << 4 << qint64(2) << qint64(2) << 2
+                                       << "R 1 2 2 C C C 3";
+    QTest::addRow("no data columns") << 1 << qint64(0) << qint64(0) << 0 << "0 0 C C C";
+    QTest::addRow("column beyond the preview reads as 0")
+        << 3 << qint64(7) << qint64(-2) << 0 << "0 0 C C C 1 2";
+}
+
+void TestTextTable::layouts()
+{
+    QFETCH(int, m);
+    QFETCH(qint64, p);
+    QFETCH(qint64, q);
+    QFETCH(int, s);
+    QFETCH(QString, sources);
+    const ParsedLayout layout = parsedLayout(m, p, q, Kind::Geographic);
+    QCOMPARE(layout.s, s);
+    QStringList got;
+    for (int source : layout.source)
+        got << (source >= 0 ? QString::number(source)
+                            : source == ParsedLayout::kRowNumber ? QStringLiteral("R")
+                                                                 : QStringLiteral("C"));
+    QCOMPARE(got.join(QLatin1Char(' ')), sources);
+    QCOMPARE(layout.source[std::size_t(s) + 2], ParsedLayout::kComputed1);
+    QCOMPARE(layout.source[std::size_t(s) + 3], ParsedLayout::kComputed2);
+    QCOMPARE(layout.source[std::size_t(s) + 4], ParsedLayout::kComputed3);
+}
+
+void TestTextTable::layoutKinds()
+{
+    const ParsedLayout geo = parsedLayout(5, 2, 3, Kind::Geographic);
+    QCOMPARE(geo.locColumns, (std::array<std::int64_t, 6>{0, 2, 3, 4, 5, 6}));
+    QCOMPARE(QString::fromLatin1(geo.headings[0]), QStringLiteral("Longitude"));
+    QCOMPARE(QString::fromLatin1(geo.headings[4]), QStringLiteral("Zone"));
+    QCOMPARE(QString::fromLatin1(geo.headerLabels[0]), QStringLiteral("Eastings"));
+    QCOMPARE(QString::fromLatin1(geo.headerLabels[2]), QStringLiteral("UTM Zone"));
+
+    const ParsedLayout utm = parsedLayout(5, 2, 3, Kind::Utm);
+    QCOMPARE(utm.locColumns, (std::array<std::int64_t, 6>{0, 5, 6, 2, 3, 4}));
+    QCOMPARE(QString::fromLatin1(utm.headings[0]), QStringLiteral("Easting"));
+    QCOMPARE(QString::fromLatin1(utm.headings[2]), QStringLiteral("Zone"));
+    QCOMPARE(QString::fromLatin1(utm.headerLabels[0]), QStringLiteral("UTM Zone"));
+    QCOMPARE(QString::fromLatin1(utm.headerLabels[2]), QStringLiteral("Latitude"));
+}
+
+void TestTextTable::firstDataRows_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("row");
+    QTest::addRow("2") << QByteArray("2") << qint64(1);
+    QTest::addRow("1") << QByteArray("1") << qint64(0);
+    QTest::addRow("3") << QByteArray("3") << qint64(2);
+    QTest::addRow("0") << QByteArray("0") << qint64(0);
+    QTest::addRow("-5") << QByteArray("-5") << qint64(0);
+    QTest::addRow("text") << QByteArray("abc") << qint64(0);
+    QTest::addRow("nothing") << QByteArray() << qint64(0);
+    QTest::addRow("2.9 truncates") << QByteArray("2.9") << qint64(1);
+    QTest::addRow("1e300 clamps") << QByteArray("1e300")
+                                  << qint64(std::numeric_limits<qint64>::max());
+}
+
+void TestTextTable::firstDataRows()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, row);
+    QCOMPARE(firstDataRow(view(text)), row);
+}
+
+QTEST_GUILESS_MAIN(TestTextTable)
+#include "tst_text_table.moc"
