@@ -37,10 +37,23 @@ namespace {
 constexpr int kLines = 1'000'000;
 
 struct Measure {
-    double seconds = 0;    // median wall time
-    double maxRssKb = 0;   // largest resident set of any run
-    bool ran = false;
+    double seconds = 0;     // median wall time
+    double cpuSeconds = 0;  // median user + system time
+    double maxRssKb = 0;    // largest resident set of any run
+    double baseRssKb = 0;   // the same for a list of its header alone
 };
+
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 void appendFixed(std::string &out, double value, int decimals)
 {
@@ -85,8 +98,8 @@ std::string utmList()
 }
 
 // Runs `argv` with `input` as standard input and `output` as standard
-// output; wall time in seconds, or a negative value when it did not run.
-double runProcess(const std::vector<std::string> &argv, const QString &input, const QString &output,
+// output; wall and CPU seconds, or a negative wall time when it did not run.
+Times runProcess(const std::vector<std::string> &argv, const QString &input, const QString &output,
                   double &maxRssKb)
 {
     posix_spawn_file_actions_t actions;
@@ -105,16 +118,47 @@ double runProcess(const std::vector<std::string> &argv, const QString &input, co
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return -1;
+        return {-1, 0};
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     maxRssKb = std::max(maxRssKb, double(usage.ru_maxrss));
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     // GeoConvert and cs2cs report the header line as a bad point and may
     // say so in their status; only a signal means the run did not count.
-    return WIFEXITED(status) ? seconds : -1;
+    return {WIFEXITED(status) ? seconds : -1, cpu};
+}
+
+// Runs `work` in a child process and returns what it wrote. A spawned
+// program's peak memory counts the peak of the process that spawned it, so
+// the big buffers of generating and reading the lists stay out of this one.
+template <typename Work>
+std::string inChild(Work work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(2);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string result = work();
+        const bool ok = write(fds[1], result.data(), result.size()) == ssize_t(result.size());
+        _exit(ok ? 0 : 2);
+    }
+    close(fds[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, std::size_t(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::exit((std::fprintf(stderr, "a child process failed\n"), 2));
+    return result;
 }
 
 double median(std::vector<double> values)
@@ -137,9 +181,13 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString geographic = dir.filePath(QStringLiteral("geographic.txt"));
     const QString utm = dir.filePath(QStringLiteral("utm.txt"));
+    const QString headerOnly = dir.filePath(QStringLiteral("header.txt"));
     const QString output = dir.filePath(QStringLiteral("out.txt"));
-    writeFile(geographic, geographicList());
-    writeFile(utm, utmList());
+    inChild([&] {
+        writeFile(geographic, geographicList());
+        writeFile(utm, utmList());
+        return std::string();
+    });
 
     struct Tool {
         std::string name;
@@ -160,17 +208,32 @@ int main(int argc, char **argv)
         const QString &input = isUtm ? utm : geographic;
         const std::string list = isUtm ? "utm" : "geographic";
 
+        writeFile(headerOnly, isUtm ? "Eastings\tNorthings\tZone\n" : "Longitude\tLatitude\n");
+
         // The floor first: it also brings the file into the page cache.
-        std::vector<double> times;
-        std::size_t produced = 0;
-        for (int run = 0; run < runs; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            produced += listFloor(input);
-            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const std::string floorTimes = inChild([&] {
+            std::string times;
+            for (int run = 0; run < runs; ++run) {
+                const auto start = std::chrono::steady_clock::now();
+                const double cpuStart = cpuNow();
+                if (listFloor(input) == 0)
+                    std::abort();
+                const double cpu = cpuNow() - cpuStart;
+                const double wall =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                times += std::to_string(wall) + ' ' + std::to_string(cpu) + '\n';
+            }
+            return times;
+        });
+        std::vector<double> times, cpuTimes;
+        for (std::size_t at = 0; at < floorTimes.size();) {
+            std::size_t used = 0;
+            times.push_back(std::stod(floorTimes.substr(at), &used));
+            at += used;
+            cpuTimes.push_back(std::stod(floorTimes.substr(at), &used));
+            at += used + 1;
         }
-        if (produced == 0)
-            return 2;
-        results["floor/" + list] = {median(times), 0, true};
+        results["floor/" + list] = {median(times), median(cpuTimes), 0, 0};
 
         for (const Tool &tool : tools) {
             if (tool.name != "korvane-convert" && !onPath(tool.name.c_str())) {
@@ -178,17 +241,20 @@ int main(int argc, char **argv)
                 continue;
             }
             Measure m;
+            runProcess(isUtm ? tool.utmArgs : tool.geographicArgs, headerOnly, output, m.baseRssKb);
             times.clear();
+            cpuTimes.clear();
             for (int run = 0; run < runs; ++run) {
-                const double t = runProcess(isUtm ? tool.utmArgs : tool.geographicArgs, input, output,
-                                            m.maxRssKb);
-                if (t < 0)
+                const Times t = runProcess(isUtm ? tool.utmArgs : tool.geographicArgs, input, output,
+                                           m.maxRssKb);
+                if (t.wall < 0)
                     break;
-                times.push_back(t);
+                times.push_back(t.wall);
+                cpuTimes.push_back(t.cpu);
             }
             if (times.size() == std::size_t(runs)) {
                 m.seconds = median(times);
-                m.ran = true;
+                m.cpuSeconds = median(cpuTimes);
                 results[tool.name + "/" + list] = m;
             } else {
                 std::printf("%s failed on the %s list\n", tool.name.c_str(), list.c_str());
@@ -196,15 +262,18 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("\n%d lines per list, median of %d runs, whole processes, output to a file\n\n", kLines,
-                runs);
-    std::printf("%-18s %-11s %9s %10s %14s\n", "", "list", "seconds", "ns/line", "max RSS B/line");
+    std::printf("\n%d lines per list, median of %d runs, whole processes with their output to a file;\n"
+                "memory: peak resident set less that of a list of its header alone;\n"
+                "korvane-convert's ratios in wall time, and in CPU time for a machine under load\n\n",
+                kLines, runs);
+    std::printf("%-18s %-11s %9s %9s %10s %14s\n", "", "list", "seconds", "CPU s", "ns/line",
+                "memory B/line");
     for (const auto &[key, m] : results) {
         const std::size_t slash = key.find('/');
-        std::printf("%-18s %-11s %9.3f %10.0f", key.substr(0, slash).c_str(),
-                    key.substr(slash + 1).c_str(), m.seconds, m.seconds * 1e9 / kLines);
+        std::printf("%-18s %-11s %9.3f %9.3f %10.0f", key.substr(0, slash).c_str(),
+                    key.substr(slash + 1).c_str(), m.seconds, m.cpuSeconds, m.seconds * 1e9 / kLines);
         if (m.maxRssKb > 0)
-            std::printf(" %14.0f", m.maxRssKb * 1024 / kLines);
+            std::printf(" %14.0f", (m.maxRssKb - m.baseRssKb) * 1024 / kLines);
         std::printf("\n");
     }
 
@@ -217,12 +286,13 @@ int main(int argc, char **argv)
             const auto other = results.find(reference + "/" + list);
             if (other == results.end())
                 return;
+            const Measure &k = korvane->second, &o = other->second;
             if (faster) {
-                std::printf("%-11s %-16s %6.1fx faster than %s (goal %s)\n", list.c_str(), "korvane-convert",
-                            other->second.seconds / korvane->second.seconds, reference.c_str(), goal);
+                std::printf("%-11s %6.1fx faster than %-10s (CPU %5.1fx; goal %s)\n", list.c_str(),
+                            o.seconds / k.seconds, reference.c_str(), o.cpuSeconds / k.cpuSeconds, goal);
             } else {
-                std::printf("%-11s %-16s %6.2fx the in-process floor (goal %s)\n", list.c_str(),
-                            "korvane-convert", korvane->second.seconds / other->second.seconds, goal);
+                std::printf("%-11s %6.2fx the in-process floor  (CPU %5.2fx; goal %s)\n", list.c_str(),
+                            k.seconds / o.seconds, k.cpuSeconds / o.cpuSeconds, goal);
             }
         };
         ratio("GeoConvert", ">= 10x", true);

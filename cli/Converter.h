@@ -1,6 +1,7 @@
 // One coordinate list converted as File > Open reads it and a save writes it.
 #pragma once
 
+#include "ListboxModel.h"
 #include "Options.h"
 
 #include <QByteArray>
@@ -29,9 +30,9 @@ public:
 
 private:
     const Options &m_options;
-    QByteArray m_name;         // of the list being read, for messages
-    std::int64_t m_failedRow = 0;  // the last row whose conversion reported
-    bool m_failed = false;
+    ListboxModel m_table;  // the entry table, a part of the list at a time
+    QByteArray m_name;     // of the list being read, for messages
+    bool m_failed = false; // the core reported on a line of this list
     QString m_refusal;
 };
 
