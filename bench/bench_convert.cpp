@@ -178,6 +178,7 @@ bool onPath(const char *program)
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    Korvane::selectDatum(0);  // the floor converts on WGS 84, as korvane-convert does by default
     QTemporaryDir dir;
     const QString geographic = dir.filePath(QStringLiteral("geographic.txt"));
     const QString utm = dir.filePath(QStringLiteral("utm.txt"));
