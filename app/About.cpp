@@ -1,4 +1,6 @@
-#include "app/About.h"
+#include "About.h"
+
+#include "Version.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -29,8 +31,9 @@ const char *const paragraphs[] = {
     "USGS Professional Paper 1395 (1987). They reached this program by way of an earlier "
     "implementation, which was modified and rewritten for Korvane.",
 
-    "The zone map is drawn by Korvane's own tools from the land outlines of Natural Earth "
-    "(naturalearthdata.com), which are in the public domain.",
+    "The zone map is drawn by Korvane's own tools from the 1:50m land and country boundaries "
+    "of Natural Earth, version 4.1.0 (naturalearthdata.com), which are in the public domain; "
+    "the data come from their TopoJSON edition in the npm package world-atlas.",
 
     "DISCLAIMER: The author is not responsible for any damages arising, direclty or "
     "indirectly, from the use of this program. Use this program at your own risk. The program "
@@ -63,7 +66,9 @@ About::About(QWidget *parent)
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setGeometry(20, 7, 802, 29);
 
-    Label2 = new QLabel(QStringLiteral("v. 1.5.1\n\nMade by the Korvane developers"), this);
+    Label2 = new QLabel(QStringLiteral("v. %1\n\nMade by the Korvane developers")
+                            .arg(QLatin1String(kKorvaneVersion)),
+                        this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setGeometry(20, 36, 802, 53);

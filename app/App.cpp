@@ -1,11 +1,11 @@
-#include "app/App.h"
+#include "App.h"
 
-#include "app/MenuBar1.h"
-#include "files/FileTypes1.h"
-#include "geodesy/Korvane.h"
-#include "main_window/Window1.h"
-#include "toolkit/MenuBar.h"
-#include "toolkit/UiServices.h"
+#include "MenuBar1.h"
+#include "FileTypes1.h"
+#include "Korvane.h"
+#include "Window1.h"
+#include "MenuBar.h"
+#include "UiServices.h"
 
 App::App(QObject *parent) : QObject(parent), MenuBar1(createMenuBar1())
 {

@@ -2,8 +2,8 @@
 // main window Window1, and the open handler run once at start.
 #pragma once
 
-#include "app/About.h"
-#include "toolkit/SingleInstance.h"
+#include "About.h"
+#include "SingleInstance.h"
 
 #include <QObject>
 

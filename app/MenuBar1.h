@@ -3,6 +3,6 @@
 // stay disabled until their handler is bound.
 #pragma once
 
-#include "toolkit/MenuBar.h"
+#include "MenuBar.h"
 
 MenuBar *createMenuBar1(QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
-#include "app/App.h"
+#include "App.h"
+#include "Version.h"
 
 #include <QApplication>
 
@@ -6,7 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
-    QApplication::setApplicationVersion(QStringLiteral("1.5.1"));
+    QApplication::setApplicationVersion(QLatin1String(kKorvaneVersion));
     App app;
     app.Event_Open();
     return QApplication::exec();

@@ -1,10 +1,10 @@
 // A datum change over a million rows of the entry table, geographic and UTM,
 // against the bare projections and against the same conversions reading and
 // writing plain strings instead of cells, measured in the same run.
-#include "geodesy/Korvane.h"
-#include "main_window/Window1.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/NumberText.h"
+#include "Korvane.h"
+#include "Window1.h"
+#include "Listbox.h"
+#include "NumberText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +44,7 @@ const std::vector<Point> &points()
             p.latitude = latitude(random);
             Korvane::ZoneArray zone{};
             Korvane::ll2utm(p.longitude, p.latitude, p.easting, p.northing, zone);
-            p.zone = p.latitude < 0 ? -zone[1] : zone[1];
+            p.zone = Korvane::signedZone(zone[1], p.latitude);
         }
         return result;
     }();
@@ -126,7 +126,8 @@ void BM_BareInverse(benchmark::State &state)
     for (auto _ : state) {
         double sum = 0;
         for (const Point &p : all) {
-            Korvane::ZoneArray zone{0, p.zone < 0 ? -p.zone : p.zone, p.zone < 0 ? 5 : 15};
+            Korvane::ZoneArray zone = Korvane::zoneArrayFromSigned(p.zone);
+            zone[1] = Korvane::zoneNumber(p.zone);
             double longitude, latitude;
             Korvane::utm2ll(p.easting, p.northing, longitude, latitude, zone);
             sum += longitude + latitude;
@@ -152,7 +153,7 @@ void BM_StringsForward(benchmark::State &state)
             const double latitude = textToNumber(latitudes[i]);
             double easting, northing;
             Korvane::ll2utm(longitude, latitude, easting, northing, zone);
-            out[3 * i] = std::to_string(latitude < 0 ? -zone[1] : zone[1]);
+            out[3 * i] = std::to_string(Korvane::signedZone(zone[1], latitude));
             out[3 * i + 1] = text(easting);
             out[3 * i + 2] = text(northing);
         }
@@ -172,8 +173,8 @@ void BM_StringsInverse(benchmark::State &state)
     }
     for (auto _ : state) {
         for (int i = 0; i < kRows; ++i) {
-            Korvane::ZoneArray zone{0, Korvane::truncateToInt64(textToNumber(zones[i])), 0};
-            zone[2] = zone[1] < 0 ? 5 : 15;
+            const Korvane::ZoneArray zone =
+                Korvane::zoneArrayFromSigned(Korvane::truncateToInt64(textToNumber(zones[i])));
             double longitude = 0, latitude = 0;
             Korvane::utm2ll(textToNumber(eastings[i]), textToNumber(northings[i]), longitude,
                             latitude, zone);

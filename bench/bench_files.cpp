@@ -6,14 +6,14 @@
 //   bare write   the same texts joined by tabs and written to a file
 //
 // The ratios and the table's memory per row are printed at the end.
-#include "app/MenuBar1.h"
-#include "files/CoordinateList.h"
-#include "files/SelectDatumDialog.h"
-#include "geodesy/Korvane.h"
-#include "main_window/Window1.h"
-#include "tests/support/ScriptedUiServices.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/NumberText.h"
+#include "MenuBar1.h"
+#include "CoordinateList.h"
+#include "SelectDatumDialog.h"
+#include "Korvane.h"
+#include "Window1.h"
+#include "ScriptedUiServices.h"
+#include "Listbox.h"
+#include "NumberText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +73,7 @@ QString writeList(const QString &path, bool utm)
         const double latitude = -79.5 + (i % 16300) * 0.01 + (i % 11) * 1e-6;
         if (utm) {
             const int zone = 1 + i % 60;
-            text += std::to_string(latitude < 0 ? -zone : zone);
+            text += std::to_string(Korvane::signedZone(zone, latitude));
             text += '\t';
             appendNumber(text, 166000.125 + (i % 668000));
             text += '\t';
@@ -134,8 +134,8 @@ void BM_Floor(benchmark::State &state, bool utm)
             splitFields(line, f);
             double x, y;
             if (utm) {
-                Korvane::utmZone[1] = Korvane::truncateToInt64(textToNumber(f[0]));
-                Korvane::utmZone[2] = Korvane::utmZone[1] < 0 ? 5 : 15;
+                Korvane::utmZone =
+                    Korvane::zoneArrayFromSigned(Korvane::truncateToInt64(textToNumber(f[0])));
                 Korvane::utm2ll(textToNumber(f[1]), textToNumber(f[2]), x, y, Korvane::utmZone);
             } else {
                 Korvane::ll2utm(textToNumber(f[0]), textToNumber(f[1]), x, y, Korvane::utmZone);

@@ -3,7 +3,7 @@
 // the polar caps, a million points each. Prints ns per point, the ratios to
 // GeographicLib, and the heap allocations made per point (the conversions
 // must make none).
-#include "geodesy/Korvane.h"
+#include "Korvane.h"
 
 #include <GeographicLib/UTMUPS.hpp>
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Listbox at a million rows: memory per row, time to add rows with and without
 // a Batch, time to repaint a screenful. The reference in the same run is the
 // usual Qt way: a QTableView over a QStandardItemModel, one item per cell.
-#include "toolkit/Listbox.h"
-#include "toolkit/ListboxModel.h"
+#include "Listbox.h"
+#include "ListboxModel.h"
 
 #include <benchmark/benchmark.h>
 

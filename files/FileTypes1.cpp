@@ -1,4 +1,4 @@
-#include "files/FileTypes1.h"
+#include "FileTypes1.h"
 
 const FileType &FileTypes1::Text()
 {

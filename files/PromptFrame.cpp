@@ -1,4 +1,4 @@
-#include "files/PromptFrame.h"
+#include "PromptFrame.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,11 +1,12 @@
-#include "files/SelectDatumDialog.h"
+#include "SelectDatumDialog.h"
 
-#include "files/PromptFrame.h"
-#include "geodesy/Korvane.h"
+#include "PromptFrame.h"
+#include "Korvane.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 SingleInstance<SelectDatumDialog> dialog;
@@ -64,8 +65,12 @@ void SelectDatumDialog::PushButton1_Action()
 {
     const int position = PopupMenu1->currentIndex();
     Korvane::selectDatum(position);
-    if (m_mainPopup && position >= 0 && position < m_mainPopup->count())
+    if (m_mainPopup && position >= 0 && position < m_mainPopup->count()) {
+        // The axes are set: the main window must not take this for a user's
+        // pick and recalculate its table.
+        const QSignalBlocker quiet(m_mainPopup);
         m_mainPopup->setCurrentIndex(position);
+    }
     accept();
 }
 

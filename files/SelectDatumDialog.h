@@ -2,7 +2,7 @@
 // moves the main window's datum popup to the same position; Cancel leaves both.
 #pragma once
 
-#include "toolkit/SingleInstance.h"
+#include "SingleInstance.h"
 
 #include <QDialog>
 #include <QPointer>

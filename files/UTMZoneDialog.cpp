@@ -1,8 +1,8 @@
-#include "files/UTMZoneDialog.h"
+#include "UTMZoneDialog.h"
 
-#include "files/PromptFrame.h"
-#include "geodesy/Korvane.h"
-#include "toolkit/NumberText.h"
+#include "PromptFrame.h"
+#include "Korvane.h"
+#include "NumberText.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -57,9 +57,9 @@ void UTMZoneDialog::Event_Open()
 
 void UTMZoneDialog::PushButton1_Action()
 {
-    const std::int64_t zone = textToInteger(TextField1->text());
-    Korvane::utmZone[1] = zone;
-    Korvane::utmZone[2] = zone <= -1 ? 5 : 15;
+    const Korvane::ZoneArray zone = Korvane::zoneArrayFromSigned(textToInteger(TextField1->text()));
+    Korvane::utmZone[1] = zone[1];
+    Korvane::utmZone[2] = zone[2];
     accept();
 }
 

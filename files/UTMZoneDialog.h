@@ -3,7 +3,7 @@
 // 0 when none was given), [2] its band.
 #pragma once
 
-#include "toolkit/SingleInstance.h"
+#include "SingleInstance.h"
 
 #include <QDialog>
 

@@ -1,6 +1,8 @@
-#include "geodesy/Korvane.h"
-#include "geodesy/Internal.h"
+#include "Korvane.h"
 
+#include "Internal.h"
+
+#include <limits>
 #include <utility>
 
 namespace Korvane {
@@ -33,6 +35,31 @@ void selectDatum(int index)
 std::int64_t truncateToInt64(double value) noexcept
 {
     return detail::truncate(value);
+}
+
+namespace {
+// -zone, where the most negative integer, which has no opposite, gives the
+// largest one.
+std::int64_t negatedZone(std::int64_t zone) noexcept
+{
+    return zone == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
+                                                            : -zone;
+}
+} // namespace
+
+std::int64_t zoneNumber(std::int64_t signedZone) noexcept
+{
+    return signedZone < 0 ? negatedZone(signedZone) : signedZone;
+}
+
+std::int64_t signedZone(std::int64_t zone, double latitude) noexcept
+{
+    return latitude < 0 ? negatedZone(zone) : zone;
+}
+
+ZoneArray zoneArrayFromSigned(std::int64_t signedZone) noexcept
+{
+    return {0, signedZone, signedZone < 0 ? 5 : 15};
 }
 
 namespace {

@@ -37,6 +37,19 @@ void selectDatum(int index);
 // values beyond the range clamp to its ends.
 std::int64_t truncateToInt64(double value) noexcept;
 
+// The zone and band rules of the whole program. A zone is written negative
+// south of the equator (the equator counts as north) and a negative zone
+// stands for the southern band 5, any other for band 15.
+//
+// `zone` with the sign of `latitude`. The most negative integer has no
+// opposite: it turns into the largest one.
+std::int64_t signedZone(std::int64_t zone, double latitude) noexcept;
+// The zone number of a signed zone, its sign dropped (the most negative
+// integer gives the largest one).
+std::int64_t zoneNumber(std::int64_t signedZone) noexcept;
+// {0, signedZone, 5 for a negative zone or 15}.
+ZoneArray zoneArrayFromSigned(std::int64_t signedZone) noexcept;
+
 // Messages of the projections ("Invalid grid zone format", ...) go here.
 // The default handler discards them.
 void setMessageHandler(std::function<void(const std::string &)> handler);

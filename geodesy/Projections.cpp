@@ -11,8 +11,8 @@
 // no pass of the iteration whose only use would be to confirm the last one.
 // tests/geodesy keeps the formulas written out plainly; the two agree to
 // 1e-6 m and 1e-12 degrees.
-#include "geodesy/Korvane.h"
-#include "geodesy/Internal.h"
+#include "Korvane.h"
+#include "Internal.h"
 
 #include <bit>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "main_window/Window1.h"
+#include "Window1.h"
 
-#include "geodesy/Korvane.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/MenuBar.h"
+#include "Korvane.h"
+#include "Listbox.h"
+#include "MenuBar.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

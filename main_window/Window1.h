@@ -90,10 +90,6 @@ private:
     void connectEntryTable();
     int firstInputColumn() const;
     int lastInputColumn() const;
-    // Converts one row of the entry table from its geographic or its UTM cells.
-    void geographicToUtm(int row);
-    void utmToGeographic(int row, bool keepZoneSign);
-    bool m_datumChanged = false;
 
     MenuBar *m_menuBar;
     Anchors *m_anchors;

@@ -1,16 +1,17 @@
 // The file commands of the main window: Open, New and the three saves.
-#include "main_window/Window1.h"
+#include "Window1.h"
 
-#include "files/CoordinateList.h"
-#include "files/CoordinateListReader.h"
-#include "files/CoordinateListWriter.h"
-#include "files/FileTypes1.h"
-#include "files/SelectDatumDialog.h"
-#include "files/UTMZoneDialog.h"
-#include "geodesy/Korvane.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/MenuBar.h"
-#include "toolkit/UiServices.h"
+#include "CoordinateList.h"
+#include "CoordinateListReader.h"
+#include "CoordinateListWriter.h"
+#include "EntryRows.h"
+#include "FileTypes1.h"
+#include "SelectDatumDialog.h"
+#include "UTMZoneDialog.h"
+#include "Korvane.h"
+#include "Listbox.h"
+#include "MenuBar.h"
+#include "UiServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,8 +58,7 @@ bool Window1::_FileOpen_Action()
     const QByteArray text = decodeToUtf8(std::move(bytes));
 
     setWindowTitle(QFileInfo(path).fileName());
-    Listbox1->deleteAllRows();
-    Korvane::npts = 0;
+    clearEntryTable(Listbox1->tableModel());
     Korvane::utmZone[1] = 0;
 
     SelectDatumDialog::showModal(PopupMenu1, this);
@@ -89,7 +89,7 @@ bool Window1::_FileOpen_Action()
         break;
     }
 
-    readDataLines(*Listbox1, lines, layout);
+    readDataLines(Listbox1->tableModel(), lines, layout);
     return true;
 }
 
@@ -118,9 +118,9 @@ void Window1::writeTextFile(const QString &mode)
     }
     std::int64_t skipped = 0;
     if (TabPanel1->currentIndex() == 1 && Listbox2->rowCount() > 0)
-        writeWholeTable(file, *Listbox2);
+        writeWholeTable(file, Listbox2->tableModel());
     else
-        skipped = writeEntryTable(file, *Listbox1, *saveMode);
+        skipped = writeEntryTable(file, Listbox1->tableModel(), *saveMode);
     if (!file.commit()) {
         failed();
         return;
@@ -153,21 +153,19 @@ bool Window1::_FileSaveLongLatitude_Action()
 
 bool Window1::_FileNew_Action()
 {
-    Listbox1->deleteAllRows();
-    Korvane::npts = 0;
+    clearEntryTable(Listbox1->tableModel());
     Korvane::utmZone[1] = 0;
     useVariableZones(menuBar1());
 
-    Listbox1->addRow();
     // Counted with the row, so that the count matches the table while the
     // datum prompt is open.
-    Korvane::npts += 1;
-    Listbox1->setCellCheck(0, 0, true);
-    Listbox1->setCell(0, 0, QStringLiteral("1"));
+    const int row = appendEntryRow(Listbox1->tableModel());
+    Listbox1->setCellCheck(row, 0, true);
+    Listbox1->setCell(row, 0, QStringLiteral("1"));
 
     SelectDatumDialog::showModal(PopupMenu1, this);
 
     // Geographic entry starts at the longitude, UTM entry at the zone.
-    Listbox1->editCell(0, RadioButton1->isChecked() ? 1 : 3);
+    Listbox1->editCell(row, RadioButton1->isChecked() ? 1 : 3);
     return true;
 }

@@ -1,7 +1,7 @@
-#include "toolkit/Listbox.h"
+#include "Listbox.h"
 
-#include "toolkit/ListboxModel.h"
-#include "toolkit/NumberText.h"
+#include "ListboxModel.h"
+#include "NumberText.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -300,7 +300,3 @@ void Listbox::editCell(int row, int column)
 }
 
 QWidget *Listbox::cellEditor() const { return delegateOf(*this)->editor(); }
-
-Listbox::Batch::Batch(Listbox &listbox) : m_listbox(listbox) { m_listbox.m_model->beginBatch(); }
-
-Listbox::Batch::~Batch() { m_listbox.m_model->endBatch(); }

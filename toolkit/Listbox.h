@@ -3,6 +3,8 @@
 // a million rows stay cheap.
 #pragma once
 
+#include "ListboxModel.h"
+
 #include <QString>
 #include <QTableView>
 
@@ -13,15 +15,18 @@
 
 class QKeyEvent;
 class QPainter;
-class ListboxModel;
 
 class Listbox : public QTableView {
     Q_OBJECT
 public:
-    enum class ColumnType { Default, CheckBox, Editable };
+    using ColumnType = ListboxModel::ColumnType;
 
     explicit Listbox(QWidget *parent = nullptr);
     ~Listbox() override;
+
+    // The cells, for code that works on tables as data.
+    ListboxModel &tableModel() { return *m_model; }
+    const ListboxModel &tableModel() const { return *m_model; }
 
     int columnCount() const;
     void setColumnCount(int count);
@@ -63,13 +68,10 @@ public:
     // once, when it ends.
     class Batch {
     public:
-        explicit Batch(Listbox &listbox);
-        ~Batch();
-        Batch(const Batch &) = delete;
-        Batch &operator=(const Batch &) = delete;
+        explicit Batch(Listbox &listbox) : m_batch(*listbox.m_model) {}
 
     private:
-        Listbox &m_listbox;
+        ListboxModel::Batch m_batch;
     };
 
     // Raised while the user types in a cell's editor, after every change of its
@@ -85,6 +87,5 @@ public:
         cellBackgroundPaint;
 
 private:
-    friend class Batch;
     ListboxModel *m_model;
 };

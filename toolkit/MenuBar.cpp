@@ -1,4 +1,4 @@
-#include "toolkit/MenuBar.h"
+#include "MenuBar.h"
 
 #include <QAbstractItemView>
 #include <QAction>

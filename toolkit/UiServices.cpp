@@ -1,4 +1,4 @@
-#include "toolkit/UiServices.h"
+#include "UiServices.h"
 
 #include <QApplication>
 #include <QFileDialog>

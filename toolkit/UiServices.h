@@ -2,7 +2,7 @@
 // answer them. The program reaches them only through UiServices::instance().
 #pragma once
 
-#include "toolkit/FileType.h"
+#include "FileType.h"
 
 #include <QString>
 

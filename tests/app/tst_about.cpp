@@ -1,8 +1,8 @@
 // The About window: its design, its text, one instance at a time, and closing
 // by a click on its surface.
-#include "app/App.h"
-#include "main_window/Window1.h"
-#include "toolkit/MenuBar.h"
+#include "App.h"
+#include "Window1.h"
+#include "MenuBar.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // Start-up, MenuBar1 and the routing of menu commands, driven as a user would.
-#include "app/App.h"
-#include "geodesy/Korvane.h"
-#include "main_window/Window1.h"
-#include "tests/support/ModalHelper.h"
-#include "tests/support/ScriptedUiServices.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/MenuBar.h"
+#include "App.h"
+#include "Korvane.h"
+#include "Window1.h"
+#include "ModalHelper.h"
+#include "ScriptedUiServices.h"
+#include "Listbox.h"
+#include "MenuBar.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // The menu bar's own rules: items found by name, enabled by binding a handler,
 // check marks set only by the program.
-#include "toolkit/MenuBar.h"
+#include "MenuBar.h"
 
 #include <QAction>
 #include <QMenu>

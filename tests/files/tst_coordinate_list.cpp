@@ -1,5 +1,5 @@
 // The text side of coordinate lists: lines, fields, decoding, headers, numbering.
-#include "files/CoordinateList.h"
+#include "CoordinateList.h"
 
 #include <QTest>
 

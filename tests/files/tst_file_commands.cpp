@@ -1,15 +1,15 @@
 // File > Open, New and the three saves, used through the menus of the main
 // window with scripted file dialogs and the prompts answered as a user would.
-#include "app/MenuBar1.h"
-#include "files/SelectDatumDialog.h"
-#include "files/UTMZoneDialog.h"
-#include "geodesy/Korvane.h"
-#include "main_window/Window1.h"
-#include "tests/support/ModalHelper.h"
-#include "tests/support/ScriptedUiServices.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/MenuBar.h"
-#include "toolkit/NumberText.h"
+#include "MenuBar1.h"
+#include "SelectDatumDialog.h"
+#include "UTMZoneDialog.h"
+#include "Korvane.h"
+#include "Window1.h"
+#include "ModalHelper.h"
+#include "ScriptedUiServices.h"
+#include "Listbox.h"
+#include "MenuBar.h"
+#include "NumberText.h"
 
 #include <GeographicLib/UTMUPS.hpp>
 

@@ -1,8 +1,8 @@
 // The zone and datum prompts, answered through their widgets.
-#include "files/SelectDatumDialog.h"
-#include "files/UTMZoneDialog.h"
-#include "geodesy/Korvane.h"
-#include "tests/support/ModalHelper.h"
+#include "SelectDatumDialog.h"
+#include "UTMZoneDialog.h"
+#include "Korvane.h"
+#include "ModalHelper.h"
 
 #include <QComboBox>
 #include <QLabel>

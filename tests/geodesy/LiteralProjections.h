@@ -4,7 +4,7 @@
 // geodesy/ must agree with this to 1e-6 m and 1e-12 degrees.
 #pragma once
 
-#include "geodesy/Korvane.h"
+#include "Korvane.h"
 
 namespace LiteralProjections {
 

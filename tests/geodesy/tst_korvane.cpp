@@ -1,9 +1,10 @@
 // Module state, datum table, truncation, messages and the grid-zone rules.
-#include "geodesy/Korvane.h"
+#include "Korvane.h"
 
 #include <QtTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -101,6 +102,40 @@ private slots:
     }
 
     // Zone, band and central meridian; lambda0 is compared in degrees.
+    // The hemisphere rules, for every zone a cell or a file can give.
+    void zoneSignAndBand_data()
+    {
+        QTest::addColumn<qint64>("zone");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<qint64>("signedZone");
+        QTest::addColumn<qint64>("band");
+        constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+        constexpr qint64 highest = std::numeric_limits<qint64>::max();
+        QTest::addRow("north") << qint64(33) << 45.0 << qint64(33) << qint64(15);
+        QTest::addRow("equator is north") << qint64(33) << 0.0 << qint64(33) << qint64(15);
+        QTest::addRow("minus zero is north") << qint64(33) << -0.0 << qint64(33) << qint64(15);
+        QTest::addRow("south") << qint64(19) << -33.0 << qint64(-19) << qint64(5);
+        QTest::addRow("just south") << qint64(1) << -1e-300 << qint64(-1) << qint64(5);
+        QTest::addRow("negative fixed zone south") << qint64(-7) << -10.0 << qint64(7) << qint64(15);
+        QTest::addRow("lowest north") << lowest << 10.0 << lowest << qint64(5);
+        QTest::addRow("lowest south") << lowest << -10.0 << highest << qint64(15);
+        QTest::addRow("highest south") << highest << -10.0 << -highest << qint64(5);
+        QTest::addRow("zero south") << qint64(0) << -10.0 << qint64(0) << qint64(15);
+    }
+    void zoneSignAndBand()
+    {
+        QFETCH(qint64, zone);
+        QFETCH(double, latitude);
+        QFETCH(qint64, signedZone);
+        QFETCH(qint64, band);
+        QCOMPARE(Korvane::signedZone(zone, latitude), signedZone);
+        QCOMPARE(Korvane::zoneArrayFromSigned(signedZone), (Korvane::ZoneArray{0, signedZone, band}));
+        const qint64 number = Korvane::zoneNumber(signedZone);
+        QCOMPARE(number, signedZone == std::numeric_limits<qint64>::min()
+                             ? std::numeric_limits<qint64>::max()
+                             : std::abs(signedZone));
+    }
+
     void gridZone_data()
     {
         QTest::addColumn<double>("longitude");

@@ -2,7 +2,7 @@
 // polar stereographic projections, round trips, the grid cases of the zone
 // rules, and the fast code against its formula-by-formula reading.
 #include "LiteralProjections.h"
-#include "geodesy/Korvane.h"
+#include "Korvane.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/PolarStereographic.hpp>
@@ -72,7 +72,7 @@ struct Worst {
 // The zone a typed or read zone gives the inverse: sign for the hemisphere.
 Korvane::ZoneArray typedZone(std::int64_t signedZone)
 {
-    return {0, signedZone, signedZone < 0 ? 5 : 15};
+    return Korvane::zoneArrayFromSigned(signedZone);
 }
 
 bool inWidenedZone(double lon, double lat)
@@ -226,7 +226,7 @@ private slots:
                 forward.note(std::hypot(e - refE, n - refN), lat, lon);
 
                 double backLon = 0, backLat = 0;
-                Korvane::utm2ll(refE, refN, backLon, backLat, typedZone(lat < 0 ? -18 : 18));
+                Korvane::utm2ll(refE, refN, backLon, backLat, typedZone(Korvane::signedZone(18, lat)));
                 (std::fabs(offset) <= 3 ? inverseInZone : inverseBeyond)
                     .note(ref.ground(lat, lon, backLat, backLon), lat, lon);
             }
@@ -308,7 +308,7 @@ private slots:
                 double e = 0, n = 0, backLon = 0, backLat = 0;
                 Korvane::ZoneArray zone{};
                 Korvane::ll2utm(lon, lat, e, n, zone);
-                Korvane::utm2ll(e, n, backLon, backLat, typedZone(lat < 0 ? -zone[1] : zone[1]));
+                Korvane::utm2ll(e, n, backLon, backLat, typedZone(Korvane::signedZone(zone[1], lat)));
                 ground.note(ref.ground(lat, lon, backLat, backLon), lat, lon);
                 const double degrees = std::max(std::fabs(backLat - lat), std::fabs(backLon - lon));
                 (std::fabs(lat) <= 72 ? degreesLow : degreesHigh).note(degrees, lat, lon);
@@ -443,7 +443,7 @@ private slots:
             metres.note(std::max(std::fabs(e - pe), std::fabs(n - pn)), lat, lon);
 
             const bool polar = lat > 84 || lat < -80;
-            const std::int64_t signedZone = lat < 0 ? -fast[1] : fast[1];
+            const std::int64_t signedZone = Korvane::signedZone(fast[1], lat);
             const Korvane::ZoneArray back = polar
                 ? Korvane::ZoneArray{0, fast[1], lat > 0 ? 21 : -1}
                 : (i % 2 ? fast : typedZone(signedZone));

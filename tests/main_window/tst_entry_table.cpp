@@ -1,13 +1,14 @@
 // The entry table as the user works it: typing points into cells, moving with
 // Tab and Return, adding and deleting rows, and changing the datum.
-#include "app/App.h"
-#include "geodesy/Korvane.h"
-#include "main_window/Window1.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/NumberText.h"
+#include "App.h"
+#include "Korvane.h"
+#include "Window1.h"
+#include "Listbox.h"
+#include "NumberText.h"
+#include "SelectDatumDialog.h"
 
-#include "tests/support/ModalHelper.h"
-#include "tests/support/ScriptedUiServices.h"
+#include "ModalHelper.h"
+#include "ScriptedUiServices.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -62,8 +63,8 @@ QStringList forward(double longitude, double latitude)
     Korvane::ZoneArray zone{};
     double easting = 0, northing = 0;
     Korvane::ll2utm(longitude, latitude, easting, northing, zone);
-    const std::int64_t signedZone = latitude < 0 ? -zone[1] : zone[1];
-    return {integerToText(signedZone), numberToText(easting), numberToText(northing)};
+    return {integerToText(Korvane::signedZone(zone[1], latitude)), numberToText(easting),
+            numberToText(northing)};
 }
 
 QStringList utmCells(Window1 &w, int row)
@@ -107,7 +108,7 @@ private slots:
     void equalAxesGiveEqualRows();
     void enteredUtmRecomputesGeographicColumns();
     void failedRowsInPassGetZero();
-    void datumSetFromCodeLeavesRowsAlone();
+    void datumPromptLeavesRowsAlone();
 
 private:
     std::unique_ptr<ScriptedUiServices> m_ui;
@@ -430,17 +431,27 @@ void TestEntryTable::failedRowsInPassGetZero()
     }
 }
 
-// The datum prompt moves the popup from code after setting the axes itself.
-void TestEntryTable::datumSetFromCodeLeavesRowsAlone()
+// The datum prompt sets the axes itself and moves the popup from code: the
+// table keeps what it shows until the user picks a datum.
+void TestEntryTable::datumPromptLeavesRowsAlone()
 {
-    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-    w->Listbox1->setFocus();
-    w->PopupMenu1->setCurrentIndex(2);
-    QCoreApplication::processEvents();
-    QCOMPARE(utmCells(*w, 0), (QStringList{QString(), QString(), QString()}));
+    typeGeographicRow(*w, QStringLiteral("10"), QStringLiteral("50"));
+    const QStringList before = utmCells(*w, 0);
+    QCOMPARE(before, forward(10, 50));
+    whenModal<SelectDatumDialog>([](SelectDatumDialog *d) {
+        d->PopupMenu1->setFocus();
+        QTest::keyClick(d->PopupMenu1, Qt::Key_Down);
+        QTest::keyClick(d->PopupMenu1, Qt::Key_Down);
+        QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+    });
+    SelectDatumDialog::showModal(w->PopupMenu1, w);
+    QCOMPARE(w->PopupMenu1->currentIndex(), 2);
+    QCOMPARE(Korvane::a, Korvane::datums[2].a);
+    QCOMPARE(utmCells(*w, 0), before);
     // The next pick by the user recalculates as usual.
-    chooseDatum(*w, 1);
-    QCOMPARE(utmCells(*w, 0), forward(0, 0));
+    chooseDatum(*w, 3);
+    QCOMPARE(utmCells(*w, 0), forward(10, 50));
+    QVERIFY(utmCells(*w, 0) != before);
 }
 
 QTEST_MAIN(TestEntryTable)

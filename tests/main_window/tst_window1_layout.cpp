@@ -1,8 +1,8 @@
 // Window1's layout: design places, anchors on resize, the start-up state of its
 // controls, the entry-mode group and the focus order of the "Table" tab.
-#include "main_window/Window1.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/MenuBar.h"
+#include "Window1.h"
+#include "Listbox.h"
+#include "MenuBar.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 // message and dialog that was asked for.
 #pragma once
 
-#include "toolkit/UiServices.h"
+#include "UiServices.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "tests/support/ModalHelper.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/NumberText.h"
-#include "toolkit/UiServices.h"
+#include "ModalHelper.h"
+#include "Listbox.h"
+#include "NumberText.h"
+#include "UiServices.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

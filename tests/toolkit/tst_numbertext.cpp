@@ -1,4 +1,4 @@
-#include "toolkit/NumberText.h"
+#include "NumberText.h"
 
 #include <QTest>
 

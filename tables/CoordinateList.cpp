@@ -1,6 +1,6 @@
-#include "files/CoordinateList.h"
+#include "CoordinateList.h"
 
-#include "toolkit/NumberText.h"
+#include "NumberText.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "toolkit/NumberText.h"
+#include "NumberText.h"
 
-#include "geodesy/Korvane.h"
+#include "Korvane.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,9 @@
-#include "files/CoordinateListReader.h"
+#include "CoordinateListReader.h"
 
-#include "geodesy/Korvane.h"
-#include "toolkit/Listbox.h"
-#include "toolkit/NumberText.h"
+#include "EntryRows.h"
+#include "Korvane.h"
+#include "ListboxModel.h"
+#include "NumberText.h"
 
 #include <array>
 #include <charconv>
@@ -33,26 +34,18 @@ private:
     char m_buffers[6][kNumberTextMax];
 };
 
-void readGeographic(Listbox &table, int row, std::string_view number, std::string_view line,
-                    bool latitudeFirst, RowTexts &texts)
+void readGeographic(ListboxModel &table, int row, std::string_view number, std::string_view line,
+                    bool latitudeFirst)
 {
     std::array<std::string_view, 2> f;
     splitFields(line, f);
     const std::string_view longitudeText = latitudeFirst ? f[1] : f[0];
     const std::string_view latitudeText = latitudeFirst ? f[0] : f[1];
-
-    const double latitude = textToNumber(latitudeText);
-    double easting = 0, northing = 0;
-    Korvane::ll2utm(textToNumber(longitudeText), latitude, easting, northing, Korvane::utmZone);
-    // South of the equator the zone is written negative.
-    const std::int64_t zone = Korvane::utmZone[1];
-    table.setCellsUtf8(row, 0,
-                       {number, longitudeText, latitudeText,
-                        texts.integer(3, latitude < 0 ? -zone : zone), texts.number(4, easting),
-                        texts.number(5, northing)});
+    table.setCellsUtf8(row, 0, {number, longitudeText, latitudeText});
+    geographicToUtm(table, entryTablePoint, row);
 }
 
-void readUtm(Listbox &table, int row, std::string_view number, std::string_view line,
+void readUtm(ListboxModel &table, int row, std::string_view number, std::string_view line,
              bool zoneFirst, RowTexts &texts)
 {
     std::array<std::string_view, 3> f;
@@ -66,33 +59,27 @@ void readUtm(Listbox &table, int row, std::string_view number, std::string_view 
         easting = textToNumber(f[0]);
         northing = textToNumber(f[1]);
     }
-    const std::int64_t zone = Korvane::utmZone[1];
-    Korvane::utmZone[2] = zone < 0 ? 5 : 15;
-
-    // A failed conversion writes nothing into these; the row then shows 0.
-    double longitude = 0, latitude = 0;
-    Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone);
     table.setCellsUtf8(row, 0,
-                       {number, texts.number(1, longitude), texts.number(2, latitude),
-                        texts.integer(3, zone), texts.number(4, easting),
-                        texts.number(5, northing)});
+                       {number, {}, {}, texts.integer(3, Korvane::utmZone[1]),
+                        texts.number(4, easting), texts.number(5, northing)});
+    // The zone keeps its sign in utmZone: it stays in force for the next lines.
+    utmToGeographic(table, entryTablePoint, row, ZoneSign::Keep);
 }
 
 } // namespace
 
-void readDataLines(Listbox &table, LineSplitter &lines, const HeaderLayout &layout)
+void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout)
 {
-    const Listbox::Batch batch(table);
+    const ListboxModel::Batch batch(table);
     RowTexts texts;
     do {
         const std::string_view line = lines.next();
-        const std::string_view number = texts.rowNumber(++Korvane::npts);
-        table.addRow();
-        const int row = table.rowCount() - 1;
+        const int row = appendEntryRow(table);
+        const std::string_view number = texts.rowNumber(Korvane::npts);
 
         switch (layout.kind) {
         case InputKind::LL:
-            readGeographic(table, row, number, line, layout.latitudeFirst, texts);
+            readGeographic(table, row, number, line, layout.latitudeFirst);
             break;
         case InputKind::UTM:
             readUtm(table, row, number, line, layout.zoneFirst, texts);

@@ -1,6 +1,6 @@
-#include "files/CoordinateListWriter.h"
+#include "CoordinateListWriter.h"
 
-#include "toolkit/Listbox.h"
+#include "ListboxModel.h"
 
 #include <QIODevice>
 
@@ -36,7 +36,7 @@ private:
 };
 } // namespace
 
-std::int64_t writeEntryTable(QIODevice &out, const Listbox &table, SaveMode mode)
+std::int64_t writeEntryTable(QIODevice &out, const ListboxModel &table, SaveMode mode)
 {
     ChunkedWriter writer(out);
     appendLine(writer.buffer(), headerLine(mode));
@@ -58,7 +58,7 @@ std::int64_t writeEntryTable(QIODevice &out, const Listbox &table, SaveMode mode
     return skipped;
 }
 
-void writeWholeTable(QIODevice &out, const Listbox &table)
+void writeWholeTable(QIODevice &out, const ListboxModel &table)
 {
     ChunkedWriter writer(out);
     const int rows = table.rowCount();

@@ -1,4 +1,4 @@
-#include "toolkit/ListboxModel.h"
+#include "ListboxModel.h"
 
 #include <QByteArray>
 
@@ -198,7 +198,7 @@ QVariant ListboxModel::data(const QModelIndex &index, int role) const
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     case Qt::CheckStateRole:
-        if (m_types[static_cast<std::size_t>(column)] == Listbox::ColumnType::CheckBox)
+        if (m_types[static_cast<std::size_t>(column)] == ColumnType::CheckBox)
             return QVariant::fromValue(m_rows[static_cast<std::size_t>(row)].check(column)
                                            ? Qt::Checked
                                            : Qt::Unchecked);
@@ -230,13 +230,13 @@ Qt::ItemFlags ListboxModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     switch (m_types[static_cast<std::size_t>(index.column())]) {
-    case Listbox::ColumnType::CheckBox:
+    case ColumnType::CheckBox:
         flags |= Qt::ItemIsUserCheckable;
         break;
-    case Listbox::ColumnType::Editable:
+    case ColumnType::Editable:
         flags |= Qt::ItemIsEditable;
         break;
-    case Listbox::ColumnType::Default:
+    case ColumnType::Default:
         break;
     }
     return flags;
@@ -270,7 +270,7 @@ void ListboxModel::setColumns(int count)
     }
     m_columns = count;
     m_headings.resize(static_cast<std::size_t>(count));
-    m_types.resize(static_cast<std::size_t>(count), Listbox::ColumnType::Default);
+    m_types.resize(static_cast<std::size_t>(count), ColumnType::Default);
     if (announce) {
         if (growing)
             endInsertColumns();
@@ -295,14 +295,14 @@ void ListboxModel::setHeading(int column, const QString &text)
         emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-Listbox::ColumnType ListboxModel::columnType(int column) const
+ListboxModel::ColumnType ListboxModel::columnType(int column) const
 {
     if (column < 0 || column >= m_columns)
-        return Listbox::ColumnType::Default;
+        return ColumnType::Default;
     return m_types[static_cast<std::size_t>(column)];
 }
 
-void ListboxModel::setColumnType(int column, Listbox::ColumnType type)
+void ListboxModel::setColumnType(int column, ColumnType type)
 {
     if (column < 0 || column >= m_columns || m_types[static_cast<std::size_t>(column)] == type)
         return;

@@ -3,11 +3,10 @@
 // more than its text.
 #pragma once
 
-#include "toolkit/Listbox.h"
-
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -48,6 +47,8 @@ private:
 class ListboxModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    enum class ColumnType { Default, CheckBox, Editable };
+
     explicit ListboxModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -61,8 +62,8 @@ public:
     void setColumns(int count);
     QString heading(int column) const;
     void setHeading(int column, const QString &text);
-    Listbox::ColumnType columnType(int column) const;
-    void setColumnType(int column, Listbox::ColumnType type);
+    ColumnType columnType(int column) const;
+    void setColumnType(int column, ColumnType type);
 
     void appendRow();
     void removeRowAt(int row);
@@ -76,12 +77,29 @@ public:
     std::string_view cellUtf8(int row, int column) const noexcept;
     void setCellUtf8(int row, int column, std::string_view text);
     void setCellsUtf8(int row, int first, std::span<const std::string_view> texts);
+    void setCellsUtf8(int row, int first, std::initializer_list<std::string_view> texts)
+    {
+        setCellsUtf8(row, first, std::span(texts.begin(), texts.size()));
+    }
     bool cellCheck(int row, int column) const noexcept;
     void setCellCheck(int row, int column, bool checked);
 
     void beginBatch();
     void endBatch();
     bool inBatch() const noexcept { return m_batchDepth > 0; }
+
+    // While a Batch lives, added rows and set cells are announced to the views
+    // once, when it ends.
+    class Batch {
+    public:
+        explicit Batch(ListboxModel &model) : m_model(model) { m_model.beginBatch(); }
+        ~Batch() { m_model.endBatch(); }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        ListboxModel &m_model;
+    };
 
     // Widths asked for by Listbox::setColumnWidths, also for columns added later.
     std::vector<int> columnWidths;
@@ -93,6 +111,6 @@ private:
     int m_columns = 0;
     int m_batchDepth = 0;
     std::vector<QString> m_headings;
-    std::vector<Listbox::ColumnType> m_types;
+    std::vector<ColumnType> m_types;
     std::vector<RowCells> m_rows;
 };

@@ -1,11 +1,11 @@
 // Writes tables as tab-separated coordinate lists.
 #pragma once
 
-#include "files/CoordinateList.h"
+#include "CoordinateList.h"
 
 #include <cstdint>
 
-class Listbox;
+class ListboxModel;
 class QIODevice;
 
 namespace CoordinateList {
@@ -13,9 +13,9 @@ namespace CoordinateList {
 // The mode's header line, then the mode's columns of every checked row.
 // Returns the number of unchecked rows left out. Write errors are left in
 // `out` for the caller to find.
-std::int64_t writeEntryTable(QIODevice &out, const Listbox &table, SaveMode mode);
+std::int64_t writeEntryTable(QIODevice &out, const ListboxModel &table, SaveMode mode);
 
 // Every row, columns 1 to the last, without a header.
-void writeWholeTable(QIODevice &out, const Listbox &table);
+void writeWholeTable(QIODevice &out, const ListboxModel &table);
 
 } // namespace CoordinateList

@@ -1,0 +1,46 @@
+// Where a table keeps its point, and the conversions of its rows: one set for
+// the entry table, the Parsed File table and any other table of points.
+#pragma once
+
+#include <functional>
+
+class ListboxModel;
+
+// The columns of a point's coordinates, and the first row that holds a point
+// (rows above it hold a header). Columns need not be next to each other.
+struct PointColumns {
+    int longitude;
+    int latitude;
+    int zone;
+    int easting;
+    int northing;
+    int firstRow;
+};
+
+// Reading a UTM row: a negative zone always means the southern band; the zone
+// put into Korvane::utmZone either keeps that sign or becomes the zone number.
+enum class ZoneSign { Keep, Drop };
+
+// Projects the row's longitude and latitude in the current state
+// (Korvane::utmZone, the datum, fixed or variable zones) and writes its zone,
+// negative south of the equator, easting and northing.
+void geographicToUtm(ListboxModel &table, const PointColumns &point, int row);
+
+// Takes the row's zone, easting and northing into Korvane::utmZone and the
+// inverse projection and writes its longitude and latitude. When the inverse
+// fails they are written as 0, never as the coordinates of another point.
+void utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign);
+
+// Which cells of a row a whole-table pass converts from.
+enum class PointSource { Geographic, Utm };
+
+// Converts rows point.firstRow up to (not including) `endRow`, or the table's
+// end if that comes first, from `source`; UTM rows keep their zone's sign.
+// `beforeRow`, when set, is called with each row before it is converted, so
+// that a caller can tell which row a message of the core belongs to.
+// The views hear of the pass once, when it ends.
+void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
+                   int endRow, const std::function<void(int row)> &beforeRow = {});
+// The same over every row of the table.
+void reprojectTable(ListboxModel &table, const PointColumns &point, PointSource source,
+                    const std::function<void(int row)> &beforeRow = {});

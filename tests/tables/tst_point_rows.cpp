@@ -1,0 +1,166 @@
+// The row conversions on a table whose point columns are scattered and which
+// has a header row, as an imported table has.
+#include "EntryRows.h"
+#include "Korvane.h"
+#include "ListboxModel.h"
+#include "NumberText.h"
+#include "PointRows.h"
+
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+// Zone in 0, latitude in 2, easting in 4, longitude in 6, northing in 7; row 0
+// is a header.
+constexpr PointColumns scattered{6, 2, 0, 4, 7, 1};
+
+QString cell(const ListboxModel &table, int row, int column)
+{
+    const std::string_view text = table.cellUtf8(row, column);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void setCell(ListboxModel &table, int row, int column, const char *text)
+{
+    table.setCellUtf8(row, column, text);
+}
+
+} // namespace
+
+class TestPointRows : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Korvane::selectDatum(0);
+        Korvane::FixedUTMZone = false;
+        Korvane::utmZone = {0, 0, 0};
+        Korvane::npts = 0;
+        Korvane::setMessageHandler(nullptr);
+    }
+
+    void geographicRowWritesScatteredCells()
+    {
+        ListboxModel table;
+        table.setColumns(8);
+        table.appendRow();
+        table.appendRow();
+        setCell(table, 1, 6, "-70");
+        setCell(table, 1, 2, "-33");
+        setCell(table, 1, 1, "keep");
+        geographicToUtm(table, scattered, 1);
+
+        Korvane::ZoneArray zone{};
+        double easting = 0, northing = 0;
+        Korvane::ll2utm(-70, -33, easting, northing, zone);
+        QCOMPARE(cell(table, 1, 0), QStringLiteral("-19"));
+        QCOMPARE(cell(table, 1, 4), numberToText(easting));
+        QCOMPARE(cell(table, 1, 7), numberToText(northing));
+        QCOMPARE(cell(table, 1, 1), QStringLiteral("keep"));
+        QCOMPARE(cell(table, 1, 3), QString());
+        QCOMPARE(cell(table, 1, 5), QString());
+    }
+
+    // A typed zone loses its sign in the zone in force; a read or recalculated
+    // one keeps it. Both stand for the southern band.
+    void utmRowZoneSign_data()
+    {
+        QTest::addColumn<int>("sign");
+        QTest::addColumn<qint64>("zoneInForce");
+        QTest::addRow("drop") << int(ZoneSign::Drop) << qint64(19);
+        QTest::addRow("keep") << int(ZoneSign::Keep) << qint64(-19);
+    }
+    void utmRowZoneSign()
+    {
+        QFETCH(int, sign);
+        QFETCH(qint64, zoneInForce);
+        ListboxModel table;
+        table.setColumns(8);
+        table.appendRow();
+        table.appendRow();
+        Korvane::ZoneArray zone{};
+        double easting = 0, northing = 0;
+        Korvane::ll2utm(-70, -33, easting, northing, zone);
+        setCell(table, 1, 0, "-19");
+        table.setCellUtf8(1, 4, numberToText(easting).toStdString());
+        table.setCellUtf8(1, 7, numberToText(northing).toStdString());
+        utmToGeographic(table, scattered, 1, ZoneSign(sign));
+        QCOMPARE(Korvane::utmZone[1], zoneInForce);
+        QCOMPARE(Korvane::utmZone[2], qint64(5));
+        QVERIFY(qAbs(textToNumber(cell(table, 1, 6)) + 70) < 1e-9);
+        QVERIFY(qAbs(textToNumber(cell(table, 1, 2)) + 33) < 1e-9);
+    }
+
+    // A failed inverse writes 0, never what the cells held before.
+    void failedUtmRowGetsZero()
+    {
+        std::vector<std::string> messages;
+        Korvane::setMessageHandler([&messages](const std::string &m) { messages.push_back(m); });
+        ListboxModel table;
+        table.setColumns(8);
+        table.appendRow();
+        table.appendRow();
+        setCell(table, 1, 6, "12.5");
+        setCell(table, 1, 2, "40");
+        setCell(table, 1, 0, "-1e300");
+        setCell(table, 1, 4, "500000");
+        setCell(table, 1, 7, "4000000");
+        utmToGeographic(table, scattered, 1, ZoneSign::Drop);
+        QCOMPARE(cell(table, 1, 6), QStringLiteral("0"));
+        QCOMPARE(cell(table, 1, 2), QStringLiteral("0"));
+        QCOMPARE(Korvane::utmZone[1], std::numeric_limits<std::int64_t>::max());
+        QVERIFY(!messages.empty());
+    }
+
+    // The pass starts at the first point row, stops at the end row or the
+    // table's end, and names each row before converting it.
+    void reprojectSkipsHeaderAndNamesRows()
+    {
+        ListboxModel table;
+        table.setColumns(8);
+        for (int row = 0; row < 4; ++row)
+            table.appendRow();
+        for (int column = 0; column < 8; ++column)
+            setCell(table, 0, column, "header");
+        for (int row = 1; row < 4; ++row) {
+            setCell(table, row, 6, "10");
+            setCell(table, row, 2, "50");
+        }
+        std::vector<int> named;
+        reprojectRows(table, scattered, PointSource::Geographic, 3,
+                      [&named](int row) { named.push_back(row); });
+        QCOMPARE(named, (std::vector<int>{1, 2}));
+        QCOMPARE(cell(table, 0, 0), QStringLiteral("header"));
+        QCOMPARE(cell(table, 2, 0), QStringLiteral("32"));
+        QCOMPARE(cell(table, 3, 0), QString());
+
+        named.clear();
+        reprojectTable(table, scattered, PointSource::Geographic,
+                       [&named](int row) { named.push_back(row); });
+        QCOMPARE(named, (std::vector<int>{1, 2, 3}));
+        QCOMPARE(cell(table, 3, 0), QStringLiteral("32"));
+    }
+
+    // The entry table's count moves with its rows.
+    void entryRowsKeepTheCount()
+    {
+        ListboxModel table;
+        table.setColumns(6);
+        QCOMPARE(appendEntryRow(table), 0);
+        QCOMPARE(appendEntryRow(table), 1);
+        QCOMPARE(Korvane::npts, std::int64_t(2));
+        removeEntryRow(table, 5);
+        QCOMPARE(Korvane::npts, std::int64_t(2));
+        removeEntryRow(table, 0);
+        QCOMPARE(Korvane::npts, std::int64_t(1));
+        QCOMPARE(table.rowCount(), 1);
+        clearEntryTable(table);
+        QCOMPARE(Korvane::npts, std::int64_t(0));
+        QCOMPARE(table.rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPointRows)
+#include "tst_point_rows.moc"
