@@ -4,9 +4,9 @@
 // korvane-convert are measured against.
 #pragma once
 
-#include "files/CoordinateList.h"
-#include "geodesy/Korvane.h"
-#include "toolkit/NumberText.h"
+#include "CoordinateList.h"
+#include "Korvane.h"
+#include "NumberText.h"
 
 #include <QFile>
 #include <QString>

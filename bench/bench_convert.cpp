@@ -9,7 +9,7 @@
 // hemisphere letter, and cs2cs passes it through.
 //
 // Usage: bench_convert [runs]   (3 runs of each by default; the median counts)
-#include "bench/ListFloor.h"
+#include "ListFloor.h"
 
 #include <QByteArray>
 #include <QFile>

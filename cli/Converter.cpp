@@ -19,7 +19,7 @@ namespace {
 
 // The text read into the table and written out at a time, so that the table
 // stays small however long the list is.
-constexpr std::size_t kChunkBytes = 1 << 20;
+constexpr std::size_t kChunkBytes = 64 << 10;
 
 CoordinateList::SaveMode saveMode(Output output)
 {

@@ -1,6 +1,6 @@
 #include "Options.h"
 
-#include "geodesy/Korvane.h"
+#include "Korvane.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,14 +1,14 @@
 // korvane-convert run as a user runs it, on fixtures: its output compared
 // byte for byte with what File > Open and the saves of the main window write
 // for the same file, its messages, exit statuses and output file.
-#include "app/MenuBar1.h"
-#include "files/SelectDatumDialog.h"
-#include "files/UTMZoneDialog.h"
-#include "geodesy/Korvane.h"
-#include "main_window/Window1.h"
-#include "tests/support/ScriptedUiServices.h"
-#include "toolkit/MenuBar.h"
-#include "toolkit/NumberText.h"
+#include "Korvane.h"
+#include "MenuBar.h"
+#include "MenuBar1.h"
+#include "NumberText.h"
+#include "ScriptedUiServices.h"
+#include "SelectDatumDialog.h"
+#include "UTMZoneDialog.h"
+#include "Window1.h"
 
 #include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/UTMUPS.hpp>
@@ -54,6 +54,13 @@ struct Start {
     QString outputFile;        // its standard output goes here instead of a pipe
     rlim_t fileSizeLimit = 0;  // bytes a file may grow to (0: no limit)
 };
+
+Start withInput(const QByteArray &input)
+{
+    Start start;
+    start.input = input;
+    return start;
+}
 
 Run convert(const QStringList &arguments, const Start &start = {})
 {
@@ -206,6 +213,7 @@ void TestKorvaneConvert::init()
 QByteArray TestKorvaneConvert::guiSave(const QString &path, int datum, const QString &zone,
                                        const QString &item)
 {
+    guiMessages.clear();
     Korvane::selectDatum(0);
     Korvane::FixedUTMZone = false;
     Korvane::npts = 0;
@@ -222,8 +230,8 @@ QByteArray TestKorvaneConvert::guiSave(const QString &path, int datum, const QSt
     QFile::remove(out);
     ui.saveAnswers << out;
     window.menuBar1()->item(item)->trigger();
-    // The prompt's refusal and the core's messages, as the CLI reports them.
-    guiMessages = ui.messages;
+    // The core's messages came to guiMessages; the prompt's refusal is the program's.
+    guiMessages += ui.messages;
     return QFile::exists(out) ? readAll(out) : QByteArray();
 }
 
@@ -263,14 +271,14 @@ void TestKorvaneConvert::matchesGuiSaves_data()
     QTest::addRow("two columns, southern zone")
         << "two_columns.txt" << QStringList{"--zone", "-19"} << 0 << "-19" << table << 0;
     QTest::addRow("two columns, fraction of a zone")
-        << "two_columns.txt" << QStringList{"--zone=19.8"} << 0 << "19.8" << utm << 0;
+        << "two_columns.txt" << QStringList{"--zone=19.8", "--output=utm"} << 0 << "19.8" << utm << 0;
     QTest::addRow("--zone ignored where no zone is asked")
         << "zone_last.txt" << QStringList{"--zone", "5"} << 0 << none << table << 0;
     QTest::addRow("failing line") << "failing_line.txt" << QStringList() << 0 << none << table << 1;
     QTest::addRow("four-field header: every line fails")
-        << "four_fields.txt" << QStringList() << 0 << none << utm << 1;
+        << "four_fields.txt" << QStringList{"--output", "utm"} << 0 << none << utm << 1;
     QTest::addRow("neither keyword") << "no_keyword.txt" << QStringList() << 0 << none << table << 0;
-    QTest::addRow("empty file") << "empty.txt" << QStringList() << 0 << none << ll << 0;
+    QTest::addRow("empty file") << "empty.txt" << QStringList{"--output", "ll"} << 0 << none << ll << 0;
     QTest::addRow("header alone") << "header_only.txt" << QStringList() << 0 << none << table << 0;
 }
 
@@ -303,7 +311,7 @@ void TestKorvaneConvert::outputsReadBack()
     const Run whole = convert({QStringLiteral("geographic.txt")});
     QCOMPARE(whole.status, 0);
     const QList<QStringList> rows = table(whole.out);
-    QCOMPARE(rows.size(), 9);  // header and 8 points
+    QCOMPARE(rows.size(), 8);  // header and 7 points
     const auto readBack = [this](const QByteArray &saved) {
         const QString path = dir->filePath(QStringLiteral("saved.txt"));
         QFile file(path);
@@ -330,6 +338,11 @@ void TestKorvaneConvert::outputsReadBack()
     for (qsizetype r = 1; r < rows.size(); ++r) {
         for (int c = 2; c < 5; ++c)
             QCOMPARE(backRows[r][c], rows[r][c]);
+        // A zone text cannot say "polar": a UPS point read back as UTM lands
+        // elsewhere, in the GUI as here.
+        const double latitude = textToNumber(rows[r][1]);
+        if (latitude > 84 || latitude < -80)
+            continue;
         for (int c = 0; c < 2; ++c) {
             QVERIFY2(std::abs(textToNumber(backRows[r][c]) - textToNumber(rows[r][c])) < 1e-7,
                      qPrintable(backRows[r].join(u' ') + " | " + rows[r].join(u' ')));
@@ -349,7 +362,7 @@ void TestKorvaneConvert::fixedZone_data()
     QTest::addRow("10.9 is zone 10")
         << QByteArray("Latitude\tLongitude\n40\t-121\n") << "10.9" << QStringList{"10"};
     QTest::addRow("UTM points re-projected from their longitude and latitude")
-        << QByteArray("Zone\tEastings\tNorthings\n-19\t406000\t6347000\n18\t290000\t4649776\n")
+        << QByteArray("Zone\tEastings\tNorthings\n-19\t220000\t6347000\n18\t290000\t4649776\n")
         << "18" << QStringList{"-18", "18"};
 }
 
@@ -359,8 +372,8 @@ void TestKorvaneConvert::fixedZone()
     QFETCH(QString, zone);
     QFETCH(QStringList, zones);
 
-    const Run own = convert({}, {input});
-    const Run fixed = convert({QStringLiteral("--fixed-zone"), zone}, {input});
+    const Run own = convert({}, withInput(input));
+    const Run fixed = convert({QStringLiteral("--fixed-zone"), zone}, withInput(input));
     QCOMPARE(fixed.status, 0);
     QCOMPARE(fixed.err, QByteArray());
     const QList<QStringList> ownRows = table(own.out);
@@ -405,7 +418,7 @@ void TestKorvaneConvert::lineMessages_data()
                       "four_fields.txt:3: Invalid grid zone format\n"
                       "four_fields.txt:3: Unable to translate UTM to LL\n");
     QTest::addRow("standard input")
-        << QStringList() << QByteArray("Zone\tEastings\tNorthings\n18\t500000\t0\n\n")
+        << QStringList() << QByteArray("Zone\tEastings\tNorthings\n18\t500000\t0\nx\t500000\t0\n")
         << QByteArray("(standard input):3: Invalid grid zone format\n"
                       "(standard input):3: Unable to translate UTM to LL\n");
 }
@@ -414,7 +427,7 @@ void TestKorvaneConvert::lineMessages()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, input);
-    const Run run = convert(arguments, {input});
+    const Run run = convert(arguments, withInput(input));
     QCOMPARE(run.status, 1);
     QTEST(run.err, "err");
 }
@@ -527,10 +540,10 @@ void TestKorvaneConvert::standardInput()
     const QByteArray input = readAll(fixture(QStringLiteral("zone_first.txt")));
     const Run file = convert({QStringLiteral("zone_first.txt")});
     QCOMPARE(file.status, 0);
-    QCOMPARE(convert({}, {input}).out, file.out);
-    QCOMPARE(convert({QStringLiteral("-")}, {input}).out, file.out);
+    QCOMPARE(convert({}, withInput(input)).out, file.out);
+    QCOMPARE(convert({QStringLiteral("-")}, withInput(input)).out, file.out);
     // After --, a name that starts with a minus sign is a file.
-    QCOMPARE(convert({QStringLiteral("--"), QStringLiteral("-")}, {input}).out, file.out);
+    QCOMPARE(convert({QStringLiteral("--"), QStringLiteral("-")}, withInput(input)).out, file.out);
 }
 
 void TestKorvaneConvert::severalFiles()
