@@ -1,7 +1,8 @@
 # Two commands do all set-up on a fresh Debian 12 machine:
 #   make run   installs what is missing, builds a release build and starts Korvane
 #   make test  installs what is missing, builds with sanitizers and runs every test
-# make bench builds the release build and runs the benchmarks.
+# make bench builds the release build and runs the benchmarks; it also installs
+# GeoConvert and cs2cs, the references korvane-convert is timed against.
 # make fuzz FUZZ_SECONDS=N builds the libFuzzer harnesses (tests/fuzz, clang, in
 # build/fuzz) and runs each for N seconds; make test runs each for a few seconds.
 # make package builds build/release/korvane_<version>_<arch>.deb;
@@ -9,6 +10,7 @@
 
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgeographiclib-dev \
             libbenchmark-dev fonts-dejavu-core clang-14 libclang-rt-14-dev dpkg-dev file
+BENCH_PACKAGES := geographiclib-tools proj-bin
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -16,10 +18,11 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZERS := $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
 
-.PHONY: run test bench deps release testbuild fuzzbuild fuzz package install
+.PHONY: run test bench deps benchdeps release testbuild fuzzbuild fuzz package install
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+deps benchdeps: WANTED = $(if $(filter benchdeps,$@),$(BENCH_PACKAGES),$(PACKAGES))
+deps benchdeps:
+	@missing=$$(for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
 	done); \
 	if [ -n "$$missing" ]; then \
@@ -60,7 +63,7 @@ fuzz: fuzzbuild
 	    -artifact_prefix=build/fuzz/$$f- build/fuzz/corpus/$$f tests/fuzz/corpus/$$f || exit 1; \
 	done
 
-bench: release
+bench: release benchdeps
 	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
 

@@ -6,6 +6,7 @@
 //   bare write   the same texts joined by tabs and written to a file
 //
 // The ratios and the table's memory per row are printed at the end.
+#include "ListFloor.h"
 #include "MenuBar1.h"
 #include "CoordinateList.h"
 #include "SelectDatumDialog.h"
@@ -25,7 +26,6 @@
 
 #include <malloc.h>
 
-#include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -113,39 +113,13 @@ void BM_Open(benchmark::State &state, bool utm)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-// What any reader must do, and nothing more: the same file read, decoded,
-// split, its numbers parsed, converted and formatted; no table.
+// What any reader must do, and nothing more (ListFloor.h): the same file
+// read, decoded, split, its numbers parsed, converted and formatted; no table.
 void BM_Floor(benchmark::State &state, bool utm)
 {
-    using namespace CoordinateList;
     const QString path = utm ? setup->utmPath : setup->geographicPath;
-    for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("cannot read");
-        const QByteArray text = decodeToUtf8(file.readAll());
-        LineSplitter lines(std::string_view(text.constData(), std::size_t(text.size())));
-        lines.next();
-        std::size_t produced = 0;
-        char buffer[kNumberTextMax];
-        std::array<std::string_view, 3> f;
-        do {
-            const std::string_view line = lines.next();
-            splitFields(line, f);
-            double x, y;
-            if (utm) {
-                Korvane::utmZone =
-                    Korvane::zoneArrayFromSigned(Korvane::truncateToInt64(textToNumber(f[0])));
-                Korvane::utm2ll(textToNumber(f[1]), textToNumber(f[2]), x, y, Korvane::utmZone);
-            } else {
-                Korvane::ll2utm(textToNumber(f[0]), textToNumber(f[1]), x, y, Korvane::utmZone);
-            }
-            produced += std::size_t(numberToChars(x, buffer));
-            produced += std::size_t(numberToChars(y, buffer));
-            produced += std::size_t(std::to_chars(buffer, buffer + sizeof buffer, Korvane::utmZone[1]).ptr - buffer);
-        } while (!lines.atEnd());
-        benchmark::DoNotOptimize(produced);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(listFloor(path));
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,6 +34,8 @@ public:
 
     bool atEnd() const noexcept { return m_pos >= m_text.size(); }
     std::string_view next() noexcept;
+    // The text not read yet, from the start of the next line.
+    std::string_view rest() const noexcept { return m_text.substr(std::min(m_pos, m_text.size())); }
 
 private:
     std::string_view m_text;

@@ -24,8 +24,17 @@ public:
     }
     void flush()
     {
-        if (!m_buffer.empty())
-            m_out.write(m_buffer.data(), qint64(m_buffer.size()));
+        // A file device reports a short write (a full disk, a size limit)
+        // without an error; writing the rest makes it say why.
+        const char *data = m_buffer.data();
+        qint64 left = qint64(m_buffer.size());
+        while (left > 0) {
+            const qint64 written = m_out.write(data, left);
+            if (written <= 0)
+                break;
+            data += written;
+            left -= written;
+        }
         m_buffer.clear();
     }
 
@@ -34,13 +43,9 @@ private:
     QIODevice &m_out;
     std::string m_buffer;
 };
-} // namespace
 
-std::int64_t writeEntryTable(QIODevice &out, const ListboxModel &table, SaveMode mode)
+std::int64_t appendEntryRows(ChunkedWriter &writer, const ListboxModel &table, SaveMode mode)
 {
-    ChunkedWriter writer(out);
-    appendLine(writer.buffer(), headerLine(mode));
-
     const std::span<const int> columns = savedColumns(mode);
     std::array<std::string_view, 5> fields;
     std::int64_t skipped = 0;
@@ -56,6 +61,21 @@ std::int64_t writeEntryTable(QIODevice &out, const ListboxModel &table, SaveMode
         writer.lineDone();
     }
     return skipped;
+}
+
+} // namespace
+
+std::int64_t writeEntryTable(QIODevice &out, const ListboxModel &table, SaveMode mode)
+{
+    ChunkedWriter writer(out);
+    appendLine(writer.buffer(), headerLine(mode));
+    return appendEntryRows(writer, table, mode);
+}
+
+std::int64_t writeEntryRows(QIODevice &out, const ListboxModel &table, SaveMode mode)
+{
+    ChunkedWriter writer(out);
+    return appendEntryRows(writer, table, mode);
 }
 
 void writeWholeTable(QIODevice &out, const ListboxModel &table)

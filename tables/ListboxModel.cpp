@@ -7,18 +7,6 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-constexpr std::size_t kCountSize = sizeof(std::uint32_t);
-
-std::size_t headerSize(int columns)
-{
-    const auto n = static_cast<std::size_t>(columns);
-    return kCountSize + n * sizeof(std::uint32_t) + (n + 7) / 8;
-}
-
-}  // namespace
-
 // ---- RowCells ----
 
 RowCells &RowCells::operator=(RowCells &&other) noexcept
@@ -32,52 +20,6 @@ RowCells &RowCells::operator=(RowCells &&other) noexcept
 }
 
 RowCells::~RowCells() { std::free(m_block); }
-
-int RowCells::columns() const noexcept
-{
-    if (!m_block)
-        return 0;
-    std::uint32_t n;
-    std::memcpy(&n, m_block, sizeof n);
-    return static_cast<int>(n);
-}
-
-std::uint32_t *RowCells::ends() const noexcept
-{
-    return reinterpret_cast<std::uint32_t *>(m_block + kCountSize);
-}
-
-unsigned char *RowCells::checks() const noexcept
-{
-    return m_block + kCountSize + static_cast<std::size_t>(columns()) * sizeof(std::uint32_t);
-}
-
-char *RowCells::textStart() const noexcept
-{
-    return reinterpret_cast<char *>(m_block + headerSize(columns()));
-}
-
-std::uint32_t RowCells::textSize() const noexcept
-{
-    const int n = columns();
-    return n == 0 ? 0 : ends()[n - 1];
-}
-
-std::string_view RowCells::text(int column) const noexcept
-{
-    if (column < 0 || column >= columns())
-        return {};
-    const std::uint32_t *e = ends();
-    const std::uint32_t begin = column == 0 ? 0 : e[column - 1];
-    return {textStart() + begin, e[column] - begin};
-}
-
-bool RowCells::check(int column) const noexcept
-{
-    if (column < 0 || column >= columns())
-        return false;
-    return (checks()[column / 8] >> (column % 8)) & 1u;
-}
 
 void RowCells::setText(int column, std::string_view text)
 {
@@ -345,13 +287,6 @@ void ListboxModel::clearRows()
         endResetModel();
 }
 
-std::string_view ListboxModel::cellUtf8(int row, int column) const noexcept
-{
-    if (!contains(row, column))
-        return {};
-    return m_rows[static_cast<std::size_t>(row)].text(column);
-}
-
 void ListboxModel::setCellUtf8(int row, int column, std::string_view text)
 {
     if (!contains(row, column))
@@ -370,13 +305,6 @@ void ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_
     texts = texts.first(std::min<std::size_t>(texts.size(), std::size_t(m_columns - first)));
     m_rows[static_cast<std::size_t>(row)].setTexts(first, texts);
     announceCells(row, first, first + int(texts.size()) - 1, Changed::Text);
-}
-
-bool ListboxModel::cellCheck(int row, int column) const noexcept
-{
-    if (!contains(row, column))
-        return false;
-    return m_rows[static_cast<std::size_t>(row)].check(column);
 }
 
 void ListboxModel::setCellCheck(int row, int column, bool checked)

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -41,8 +42,63 @@ private:
     // replaced by `texts` (none when `texts` is empty).
     void rebuild(int columns, int first, std::span<const std::string_view> texts);
 
+    static constexpr std::size_t kCountSize = sizeof(std::uint32_t);
+    static std::size_t headerSize(int columns) noexcept
+    {
+        const auto n = static_cast<std::size_t>(columns);
+        return kCountSize + n * sizeof(std::uint32_t) + (n + 7) / 8;
+    }
+
     unsigned char *m_block = nullptr;
 };
+
+// The accessors are inline: the reader and the writer call them for every
+// cell of a million rows.
+inline int RowCells::columns() const noexcept
+{
+    if (!m_block)
+        return 0;
+    std::uint32_t n;
+    std::memcpy(&n, m_block, sizeof n);
+    return static_cast<int>(n);
+}
+
+inline std::uint32_t *RowCells::ends() const noexcept
+{
+    return reinterpret_cast<std::uint32_t *>(m_block + kCountSize);
+}
+
+inline unsigned char *RowCells::checks() const noexcept
+{
+    return m_block + kCountSize + static_cast<std::size_t>(columns()) * sizeof(std::uint32_t);
+}
+
+inline char *RowCells::textStart() const noexcept
+{
+    return reinterpret_cast<char *>(m_block + headerSize(columns()));
+}
+
+inline std::uint32_t RowCells::textSize() const noexcept
+{
+    const int n = columns();
+    return n == 0 ? 0 : ends()[n - 1];
+}
+
+inline std::string_view RowCells::text(int column) const noexcept
+{
+    if (column < 0 || column >= columns())
+        return {};
+    const std::uint32_t *e = ends();
+    const std::uint32_t begin = column == 0 ? 0 : e[column - 1];
+    return {textStart() + begin, e[column] - begin};
+}
+
+inline bool RowCells::check(int column) const noexcept
+{
+    if (column < 0 || column >= columns())
+        return false;
+    return (checks()[column / 8] >> (column % 8)) & 1u;
+}
 
 class ListboxModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -74,14 +130,21 @@ public:
         return row >= 0 && column >= 0 && row < static_cast<int>(m_rows.size())
             && column < m_columns;
     }
-    std::string_view cellUtf8(int row, int column) const noexcept;
+    std::string_view cellUtf8(int row, int column) const noexcept
+    {
+        return contains(row, column) ? m_rows[static_cast<std::size_t>(row)].text(column)
+                                     : std::string_view();
+    }
     void setCellUtf8(int row, int column, std::string_view text);
     void setCellsUtf8(int row, int first, std::span<const std::string_view> texts);
     void setCellsUtf8(int row, int first, std::initializer_list<std::string_view> texts)
     {
         setCellsUtf8(row, first, std::span(texts.begin(), texts.size()));
     }
-    bool cellCheck(int row, int column) const noexcept;
+    bool cellCheck(int row, int column) const noexcept
+    {
+        return contains(row, column) && m_rows[static_cast<std::size_t>(row)].check(column);
+    }
     void setCellCheck(int row, int column, bool checked);
 
     void beginBatch();

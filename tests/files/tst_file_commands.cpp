@@ -25,7 +25,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -110,6 +113,7 @@ private slots:
     void saveEntryTableWhenParsedFileIsNotShown();
     void saveUnwritableTarget_data();
     void saveUnwritableTarget();
+    void saveUnderFileSizeLimit();
 
     void newTable_data();
     void newTable();
@@ -735,6 +739,31 @@ void TestFileCommands::saveUnwritableTarget()
     QVERIFY2(ui->messages[0].contains(QDir::toNativeSeparators(target)), qPrintable(ui->messages[0]));
     QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
     QCOMPARE(readAll(dir->filePath(QStringLiteral("folder/kept.txt"))), QByteArray("kept"));
+}
+
+void TestFileCommands::saveUnderFileSizeLimit()
+{
+    // Large enough for the writer to hand the file its text in big pieces.
+    QByteArray content("Longitude\tLatitude\n");
+    for (int i = 0; i < 2000; ++i)
+        content += "-70.123456\t-33.654321\n";
+    open(writeFile(QStringLiteral("ll.txt"), content));
+    const QString target = writeFile(QStringLiteral("out.txt"), "old contents\n");
+
+    // Past the limit a write fails instead of killing the process.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const rlimit limited{20000, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+    save(QStringLiteral("FileSaveTable"), target);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(ui->messages.size(), 1);
+    QVERIFY2(ui->messages[0].contains(QDir::toNativeSeparators(target)), qPrintable(ui->messages[0]));
+    QCOMPARE(readAll(target), QByteArray("old contents\n"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"ll.txt", "out.txt"}));
 }
 
 // ---- File > New ------------------------------------------------------------
