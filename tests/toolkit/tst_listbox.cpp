@@ -2,6 +2,7 @@
 #include "Listbox.h"
 #include "NumberText.h"
 #include "UiServices.h"
+#include "KorvaneStateGuard.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <random>
 #include <tuple>
+
+#include <optional>
 
 using Type = Listbox::ColumnType;
 using Seen = std::tuple<int, int, QString>;  // row, column, cell text when the hook ran
@@ -59,6 +62,8 @@ void doubleClick(Listbox &box, QPoint inViewport)
 class TestListbox : public QObject {
     Q_OBJECT
 private slots:
+    void init() { m_state.emplace(); }
+    void cleanup() { m_state.reset(); }
     void typingRaisesTextHookPerKeystroke();
     void userOpensEditorByDoubleClickOrTyping();
     void editCellOpensEditorWithTextSelected();
@@ -74,6 +79,9 @@ private slots:
     void batchAnnouncesOnceAtEnd();
     void cellsMatchReferenceAfterRandomEdits();
     void selection();
+
+private:
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 void TestListbox::typingRaisesTextHookPerKeystroke()
@@ -186,11 +194,11 @@ void TestListbox::keyHookSeesKeysFirst_data()
 
     const int none = Qt::NoModifier;
     QTest::addRow("Tab handled") << int(Qt::Key_Tab) << none << true << 2 << "34";
-    QTest::addRow("Tab default") << int(Qt::Key_Tab) << none << false << 3 << "34";
+    QTest::addRow("Tab default: leaves") << int(Qt::Key_Tab) << none << false << -1 << "34";
     QTest::addRow("Shift+Tab handled") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << true
                                        << 2 << "34";
-    QTest::addRow("Shift+Tab default") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false
-                                       << 1 << "34";
+    QTest::addRow("Shift+Tab default: leaves") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                                               << false << -1 << "34";
     QTest::addRow("Return handled") << int(Qt::Key_Return) << none << true << 2 << "34";
     QTest::addRow("Return default") << int(Qt::Key_Return) << none << false << -1 << "34";
     QTest::addRow("Enter default") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << -1
@@ -283,19 +291,14 @@ void TestListbox::messageBoxFromTextHookKeepsEditor()
     int raised = 0;
     QStringList shown;
     QtUiServices dialogs;
-    auto answer = [&shown](QMessageBox *message) {
-        shown << message->text();
-        QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
-    };
     box->cellTextChange = [&](int, int) {
         ++raised;
         if (!complain)
             return;
         complain = false;
         // Two boxes in a row, as a failed conversion shows them.
-        whenModal<QMessageBox>(answer);
+        answerMessageBoxes(shown, 2);
         dialogs.message(QStringLiteral("Invalid grid zone format"));
-        whenModal<QMessageBox>(answer);
         dialogs.message(QStringLiteral("Unable to translate UTM to LL"));
     };
 
