@@ -522,6 +522,24 @@ void TestListbox::batchAnnouncesOnceAtEnd()
     const QImage image = box->viewport()->grab().toImage();
     QVERIFY(!image.isNull());
     QVERIFY(box->rowAt(box->viewport()->height() - 2) > 900);
+
+    // Cells alone: one block of changes, the selection and current cell kept.
+    box->setMultipleSelection(true);
+    box->setSelected(500, true);
+    box->setCurrentIndex(model->index(500, 2));
+    reset.clear();
+    {
+        Listbox::Batch batch(*box);
+        box->setCell(700, 4, QStringLiteral("1"));
+        box->setCell(300, 2, QStringLiteral("2"));
+        box->setCellCheck(800, 0, false);
+    }
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model->index(300, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), model->index(800, 4));
+    QVERIFY(box->isSelected(500));
+    QCOMPARE(box->currentIndex(), model->index(500, 2));
 }
 
 void TestListbox::cellsMatchReferenceAfterRandomEdits()
