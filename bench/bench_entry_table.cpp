@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QRadioButton>
 
 #include <malloc.h>
@@ -91,6 +92,10 @@ Window1 &window(bool utm)
         std::printf("table of %d rows: %.1f bytes per row on the heap\n", kRows,
                     double(heapInUse() - before) / kRows);
         Korvane::npts = kRows;
+        // A selected row and a current cell, which the pass keeps.
+        list.setSelected(kRows / 2, true);
+        list.selectionModel()->setCurrentIndex(list.model()->index(kRows / 2, 1),
+                                               QItemSelectionModel::NoUpdate);
         (utm ? w->RadioButton2 : w->RadioButton1)->setChecked(true);
         filledAs = int(utm);
     }

@@ -75,6 +75,8 @@ void setMessageHandler(std::function<void(const std::string &)> handler)
     messageHandler() = std::move(handler);
 }
 
+std::function<void(const std::string &)> currentMessageHandler() { return messageHandler(); }
+
 void detail::report(const char *text)
 {
     // An empty handler is the default one: the message is dropped.

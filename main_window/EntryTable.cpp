@@ -111,11 +111,7 @@ void Window1::PushButton1_Action()
 
 void Window1::PushButton2_Action()
 {
-    Listbox &list = *Listbox1;
-    for (int row = list.rowCount() - 1; row >= 0; --row) {
-        if (list.isSelected(row))
-            removeEntryRow(list.tableModel(), row);
-    }
+    removeEntryRows(Listbox1->tableModel(), Listbox1->selectedRowRuns());
 }
 
 void Window1::PopupMenu1_Change()

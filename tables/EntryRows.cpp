@@ -3,6 +3,8 @@
 #include "Korvane.h"
 #include "ListboxModel.h"
 
+#include <utility>
+
 int appendEntryRow(ListboxModel &table)
 {
     table.appendRow();
@@ -16,6 +18,11 @@ void removeEntryRow(ListboxModel &table, int row)
         return;
     table.removeRowAt(row);
     Korvane::npts -= 1;
+}
+
+void removeEntryRows(ListboxModel &table, std::vector<ListboxModel::RowRun> runs)
+{
+    Korvane::npts -= table.removeRowRuns(std::move(runs));
 }
 
 void clearEntryTable(ListboxModel &table)

@@ -2,9 +2,10 @@
 // and removed only here, so that the count always matches the table.
 #pragma once
 
+#include "ListboxModel.h"
 #include "PointRows.h"
 
-class ListboxModel;
+#include <vector>
 
 // No, Longitude, Latitude, Zone, Easting, Northing; every row holds a point.
 inline constexpr PointColumns entryTablePoint{1, 2, 3, 4, 5, 0};
@@ -13,5 +14,8 @@ inline constexpr PointColumns entryTablePoint{1, 2, 3, 4, 5, 0};
 int appendEntryRow(ListboxModel &table);
 // Removes one row, if there is such a row, and stops counting it.
 void removeEntryRow(ListboxModel &table, int row);
+// Removes the rows of the runs and stops counting them: what removing them one
+// by one from the last gives, in time linear in the table.
+void removeEntryRows(ListboxModel &table, std::vector<ListboxModel::RowRun> runs);
 // Removes every row; the count starts again from 0.
 void clearEntryTable(ListboxModel &table);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 // ---- RowCells ----
 
@@ -197,7 +198,7 @@ void ListboxModel::setColumns(int count)
     count = std::max(count, 0);
     if (count == m_columns)
         return;
-    const bool announce = !inBatch();
+    const bool announce = announceStructure();
     const bool growing = count > m_columns;
     if (announce) {
         if (growing)
@@ -233,8 +234,12 @@ void ListboxModel::setHeading(int column, const QString &text)
     if (column < 0 || column >= m_columns)
         return;
     m_headings[static_cast<std::size_t>(column)] = text;
-    if (!inBatch())
+    if (!inBatch()) {
         emit headerDataChanged(Qt::Horizontal, column, column);
+    } else if (!m_pending.reset) {
+        m_pending.firstHeading = std::min(m_pending.firstHeading, column);
+        m_pending.lastHeading = std::max(m_pending.lastHeading, column);
+    }
 }
 
 ListboxModel::ColumnType ListboxModel::columnType(int column) const
@@ -249,14 +254,14 @@ void ListboxModel::setColumnType(int column, ColumnType type)
     if (column < 0 || column >= m_columns || m_types[static_cast<std::size_t>(column)] == type)
         return;
     m_types[static_cast<std::size_t>(column)] = type;
-    if (!inBatch() && !m_rows.empty())
-        emit dataChanged(index(0, column), index(rowCount() - 1, column));
+    if (!m_rows.empty())
+        announceCells(0, rowCount() - 1, column, column, Changed::Any);
 }
 
 void ListboxModel::appendRow()
 {
     const int row = rowCount();
-    if (inBatch()) {
+    if (!announceStructure()) {
         m_rows.emplace_back();
         return;
     }
@@ -269,7 +274,7 @@ void ListboxModel::removeRowAt(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
-    const bool announce = !inBatch();
+    const bool announce = announceStructure();
     if (announce)
         beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(m_rows.begin() + row);
@@ -277,9 +282,68 @@ void ListboxModel::removeRowAt(int row)
         endRemoveRows();
 }
 
+void ListboxModel::joinRowRuns(std::vector<RowRun> &runs, int rowCount)
+{
+    std::erase_if(runs, [rowCount](RowRun &run) {
+        const int first = std::max(run.first, 0);
+        const std::int64_t end =
+            std::min<std::int64_t>(std::int64_t(run.first) + std::max(run.count, 0), rowCount);
+        run = {first, int(std::max<std::int64_t>(end - first, 0))};
+        return run.count == 0;
+    });
+    std::sort(runs.begin(), runs.end(),
+              [](const RowRun &x, const RowRun &y) { return x.first < y.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        RowRun &last = runs[kept];
+        if (runs[i].first <= last.first + last.count)
+            last.count = std::max(last.count, runs[i].first + runs[i].count - last.first);
+        else
+            runs[++kept] = runs[i];
+    }
+    runs.resize(runs.empty() ? 0 : kept + 1);
+}
+
+int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
+{
+    joinRowRuns(runs, rowCount());
+    if (runs.empty())
+        return 0;
+
+    int removed = 0;
+    for (const RowRun &run : runs)
+        removed += run.count;
+
+    if (!inBatch() && runs.size() <= kRunsAnnouncedOneByOne) {
+        // From the last run up, so that the rows of the others stay where they are.
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            beginRemoveRows(QModelIndex(), run->first, run->first + run->count - 1);
+            const auto begin = m_rows.begin() + run->first;
+            m_rows.erase(begin, begin + run->count);
+            endRemoveRows();
+        }
+        return removed;
+    }
+
+    const bool announce = announceStructure();
+    if (announce)
+        beginResetModel();
+    // Every kept row moves down once, over the rows that go.
+    auto out = m_rows.begin() + runs.front().first;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto from = m_rows.begin() + runs[i].first + runs[i].count;
+        const auto to = i + 1 < runs.size() ? m_rows.begin() + runs[i + 1].first : m_rows.end();
+        out = std::move(from, to, out);
+    }
+    m_rows.erase(out, m_rows.end());
+    if (announce)
+        endResetModel();
+    return removed;
+}
+
 void ListboxModel::clearRows()
 {
-    const bool announce = !inBatch();
+    const bool announce = announceStructure();
     if (announce)
         beginResetModel();
     std::vector<RowCells>().swap(m_rows);
@@ -295,7 +359,7 @@ void ListboxModel::setCellUtf8(int row, int column, std::string_view text)
     if (cells.text(column) == text)
         return;
     cells.setText(column, text);
-    announceCells(row, column, column, Changed::Text);
+    announceCells(row, row, column, column, Changed::Text);
 }
 
 void ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_view> texts)
@@ -304,7 +368,7 @@ void ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_
         return;
     texts = texts.first(std::min<std::size_t>(texts.size(), std::size_t(m_columns - first)));
     m_rows[static_cast<std::size_t>(row)].setTexts(first, texts);
-    announceCells(row, first, first + int(texts.size()) - 1, Changed::Text);
+    announceCells(row, row, first, first + int(texts.size()) - 1, Changed::Text);
 }
 
 void ListboxModel::setCellCheck(int row, int column, bool checked)
@@ -315,26 +379,60 @@ void ListboxModel::setCellCheck(int row, int column, bool checked)
     if (cells.check(column) == checked)
         return;
     cells.setCheck(column, checked);
-    announceCells(row, column, column, Changed::Check);
+    announceCells(row, row, column, column, Changed::Check);
 }
 
-void ListboxModel::beginBatch()
-{
-    if (m_batchDepth++ == 0)
-        beginResetModel();
-}
+void ListboxModel::beginBatch() { ++m_batchDepth; }
 
 void ListboxModel::endBatch()
 {
-    if (m_batchDepth > 0 && --m_batchDepth == 0)
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return;
+    const Pending pending = std::exchange(m_pending, Pending{});
+    if (pending.reset) {
         endResetModel();
+        return;
+    }
+    if (pending.bottom >= 0) {
+        QList<int> roles;  // empty: any role may have changed
+        if (!pending.any && !(pending.text && pending.check))
+            roles = pending.text ? QList<int>{Qt::DisplayRole, Qt::EditRole}
+                                 : QList<int>{Qt::CheckStateRole};
+        emit dataChanged(index(pending.top, pending.left), index(pending.bottom, pending.right),
+                         roles);
+    }
+    if (pending.lastHeading >= 0)
+        emit headerDataChanged(Qt::Horizontal, pending.firstHeading, pending.lastHeading);
 }
 
-void ListboxModel::announceCells(int row, int first, int last, Changed what)
+bool ListboxModel::announceStructure()
 {
-    if (inBatch())
+    if (!inBatch())
+        return true;
+    if (!m_pending.reset) {
+        beginResetModel();
+        m_pending.reset = true;
+    }
+    return false;
+}
+
+void ListboxModel::announceCells(int top, int bottom, int left, int right, Changed what)
+{
+    if (inBatch()) {
+        if (m_pending.reset)
+            return;
+        Pending &p = m_pending;
+        p.top = std::min(p.top, top);
+        p.bottom = std::max(p.bottom, bottom);
+        p.left = std::min(p.left, left);
+        p.right = std::max(p.right, right);
+        (what == Changed::Text ? p.text : what == Changed::Check ? p.check : p.any) = true;
         return;
-    emit dataChanged(index(row, first), index(row, last),
-                     what == Changed::Text ? QList<int>{Qt::DisplayRole, Qt::EditRole}
-                                           : QList<int>{Qt::CheckStateRole});
+    }
+    QList<int> roles;
+    if (what == Changed::Text)
+        roles = {Qt::DisplayRole, Qt::EditRole};
+    else if (what == Changed::Check)
+        roles = {Qt::CheckStateRole};
+    emit dataChanged(index(top, left), index(bottom, right), roles);
 }

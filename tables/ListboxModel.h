@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -125,6 +126,21 @@ public:
     void removeRowAt(int row);
     void clearRows();
 
+    // Rows first to first + count - 1.
+    struct RowRun {
+        int first;
+        int count;
+    };
+    // Removes the rows of every run (any order, overlaps allowed) and returns
+    // how many rows went. A few runs are announced one by one, so that the
+    // views keep their place; many are removed in one pass over the table and
+    // the views start again, since each announcement costs them the whole table.
+    int removeRowRuns(std::vector<RowRun> runs);
+    // Clips runs to rows 0 to rowCount - 1, sorts them from the top and joins
+    // those that overlap or touch.
+    static void joinRowRuns(std::vector<RowRun> &runs, int rowCount);
+    static constexpr std::size_t kRunsAnnouncedOneByOne = 16;
+
     bool contains(int row, int column) const noexcept
     {
         return row >= 0 && column >= 0 && row < static_cast<int>(m_rows.size())
@@ -151,8 +167,10 @@ public:
     void endBatch();
     bool inBatch() const noexcept { return m_batchDepth > 0; }
 
-    // While a Batch lives, added rows and set cells are announced to the views
-    // once, when it ends.
+    // While a Batch lives, changes are announced to the views once, when it
+    // ends: as one block of changed cells when no row or column came or went
+    // (the views keep their selection, current cell and scroll position), as a
+    // new table otherwise.
     class Batch {
     public:
         explicit Batch(ListboxModel &model) : m_model(model) { m_model.beginBatch(); }
@@ -168,11 +186,25 @@ public:
     std::vector<int> columnWidths;
 
 private:
-    enum class Changed { Text, Check };
-    void announceCells(int row, int first, int last, Changed what);
+    enum class Changed { Text, Check, Any };
+    // Cells of rows top to bottom, columns left to right: now, or at the end of
+    // the batch.
+    void announceCells(int top, int bottom, int left, int right, Changed what);
+    // Before rows or columns come or go: inside a batch the views are told
+    // that the table starts again, once, before the first such change.
+    bool announceStructure();
+
+    // What a batch has changed so far.
+    struct Pending {
+        bool reset = false;  // beginResetModel has been called
+        int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
+        bool text = false, check = false, any = false;
+        int firstHeading = INT_MAX, lastHeading = -1;
+    };
 
     int m_columns = 0;
     int m_batchDepth = 0;
+    Pending m_pending;
     std::vector<QString> m_headings;
     std::vector<ColumnType> m_types;
     std::vector<RowCells> m_rows;

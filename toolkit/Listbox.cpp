@@ -155,12 +155,20 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         if (m_editor && object == m_editor.data()) {
-            if (event->type() == QEvent::KeyPress && m_listbox.cellKeyDown && m_index.isValid()) {
-                if (m_listbox.cellKeyDown(m_index.row(), m_index.column(),
-                                          static_cast<QKeyEvent *>(event)))
+            if (event->type() == QEvent::KeyPress && m_index.isValid()) {
+                auto *key = static_cast<QKeyEvent *>(event);
+                if (m_listbox.cellKeyDown
+                    && m_listbox.cellKeyDown(m_index.row(), m_index.column(), key))
                     return true;
                 if (object != m_editor.data())
                     return true;  // the hook moved editing elsewhere
+                if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                    // Qt would open the next cell of the row, whatever the
+                    // table's input columns are; the user leaves the table instead.
+                    leaveTable(key->key() == Qt::Key_Tab
+                               && !key->modifiers().testFlag(Qt::ShiftModifier));
+                    return true;
+                }
             } else if (event->type() == QEvent::FocusOut
                        && focusLeftWindow(static_cast<QFocusEvent *>(event))) {
                 // Qt would close the editor; the user comes back to it instead.
@@ -181,6 +189,15 @@ private:
             return true;
         const QWidget *focus = QApplication::focusWidget();
         return focus && focus->window() != window;
+    }
+
+    void leaveTable(bool forward)
+    {
+        QWidget *editor = m_editor.data();
+        emit commitData(editor);
+        // The list takes the focus back from its editor, and passes it on.
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        m_listbox.focusNextControl(forward);
     }
 
     void userEdited(QLineEdit *editor, const QString &text) const
@@ -348,6 +365,32 @@ void Listbox::setSelected(int row, bool selected)
     else
         command |= QItemSelectionModel::Select;
     selectionModel()->select(m_model->index(row, 0), command);
+}
+
+std::vector<ListboxModel::RowRun> Listbox::selectedRowRuns() const
+{
+    std::vector<ListboxModel::RowRun> runs;
+    const int lastColumn = columnCount() - 1;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        if (range.left() == 0 && range.right() == lastColumn) {
+            runs.push_back({range.top(), range.bottom() - range.top() + 1});
+            continue;
+        }
+        // Part of a row: selected only if other ranges make up the rest.
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (isSelected(row))
+                runs.push_back({row, 1});
+    }
+    ListboxModel::joinRowRuns(runs, rowCount());
+    return runs;
+}
+
+void Listbox::focusNextControl(bool forward)
+{
+    // From the list itself, also when its window is not active and the
+    // closed editor is still the window's focus widget.
+    setFocus(Qt::OtherFocusReason);
+    QWidget::focusNextPrevChild(forward);
 }
 
 void Listbox::editCell(int row, int column)

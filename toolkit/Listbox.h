@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class QKeyEvent;
 class QPainter;
@@ -58,6 +59,9 @@ public:
     void setMultipleSelection(bool multiple);
     bool isSelected(int row) const;
     void setSelected(int row, bool selected);
+    // The selected rows as runs of neighbours, from the top, read from the
+    // selection in one pass (isSelected row by row costs a pass each).
+    std::vector<ListboxModel::RowRun> selectedRowRuns() const;
 
     // Opens the editor of a cell, with its text selected.
     void editCell(int row, int column);
@@ -79,12 +83,19 @@ public:
     // closes the editor but keeps what was typed: it is already in the cell.
     std::function<void(int row, int column)> cellTextChange;
     // A key pressed in a cell's editor (Tab, Shift+Tab and Return included);
-    // true means handled: the list does nothing more with it.
+    // true means handled: the list does nothing more with it. A Tab (Shift+Tab)
+    // it leaves alone closes the editor, keeping its text, and moves the focus
+    // to the next (previous) control of the window, as Tab does anywhere else:
+    // it never opens another cell.
     std::function<bool(int row, int column, QKeyEvent *event)> cellKeyDown;
     // Paints a cell's background before its text, check box and selection;
     // its result is ignored, the list always draws the rest.
     std::function<bool(QPainter &painter, int row, int column, const QRect &rect)>
         cellBackgroundPaint;
+
+    // Moves the keyboard focus to the control after (before) the list in the
+    // window's tab order.
+    void focusNextControl(bool forward);
 
 private:
     ListboxModel *m_model;

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Window1.h"
 #include "MenuBar.h"
+#include "KorvaneStateGuard.h"
 
 #include <QAction>
 #include <QLabel>
@@ -11,9 +12,13 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <optional>
+
 class TestAbout : public QObject {
     Q_OBJECT
 private slots:
+    void init() { m_state.emplace(); }
+    void cleanup() { m_state.reset(); }
     void designValues();
     void descriptionParagraphs_data();
     void descriptionParagraphs();
@@ -21,6 +26,9 @@ private slots:
     void menuShowsTheOneInstanceAndRecreatesItAfterClose();
     void pressOnSurfaceCloses_data();
     void pressOnSurfaceCloses();
+
+private:
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 namespace {

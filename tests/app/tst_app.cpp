@@ -6,6 +6,7 @@
 #include "ScriptedUiServices.h"
 #include "Listbox.h"
 #include "MenuBar.h"
+#include "KorvaneStateGuard.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -21,9 +22,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 class TestApp : public QObject {
     Q_OBJECT
 private slots:
+    void init() { m_state.emplace(); }
+    void cleanup() { m_state.reset(); }
     void startUpState();
     void menuBarMatchesTheTable();
     void toolkitAndAboutItemsAreEnabled();
@@ -33,6 +38,9 @@ private slots:
     void editCommandsActOnTheCellBeingEdited();
     void exitQuitsTheApplication();
     void projectionMessagesGoToTheMessageBox();
+
+private:
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 namespace {

@@ -1,17 +1,25 @@
 // The menu bar's own rules: items found by name, enabled by binding a handler,
 // check marks set only by the program.
 #include "MenuBar.h"
+#include "KorvaneStateGuard.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QTest>
 
+#include <optional>
+
 class TestMenuBar : public QObject {
     Q_OBJECT
 private slots:
+    void init() { m_state.emplace(); }
+    void cleanup() { m_state.reset(); }
     void itemWaitsForItsHandler();
     void choosingCheckedItemKeepsTheHandlersMark();
     void unknownNamesAreHarmless();
+
+private:
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 void TestMenuBar::itemWaitsForItsHandler()

@@ -5,7 +5,9 @@
 #include "UTMZoneDialog.h"
 #include "Korvane.h"
 #include "Window1.h"
+#include "KorvaneStateGuard.h"
 #include "ModalHelper.h"
+#include "PromptWatch.h"
 #include "ScriptedUiServices.h"
 #include "Listbox.h"
 #include "MenuBar.h"
@@ -30,6 +32,7 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -50,28 +53,6 @@ struct Cell {
     int row;
     int column;
     QString text;
-};
-
-// Records which prompts were shown. A prompt that no test step answers is
-// cancelled at once, so that a wrong path fails the test instead of hanging it.
-class PromptWatch : public QObject {
-public:
-    QStringList shown;
-    QHash<QString, int> pending;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show
-            && (qobject_cast<UTMZoneDialog *>(watched) || qobject_cast<SelectDatumDialog *>(watched))) {
-            const QString name = QString::fromLatin1(watched->metaObject()->className());
-            shown << name;
-            if (pending.value(name) == 0) {
-                auto *dialog = static_cast<QDialog *>(watched);
-                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-            }
-        }
-        return false;
-    }
 };
 
 QByteArray readAll(const QString &path)
@@ -140,18 +121,18 @@ private:
     std::unique_ptr<ScriptedUiServices> ui;
     std::unique_ptr<Window1> w;
     PromptWatch watch;
-    int generation = 0;
+    std::optional<KorvaneStateGuard> state;
 };
 
 void TestFileCommands::initTestCase()
 {
-    qApp->installEventFilter(&watch);
     Korvane::setMessageHandler(
         [](const std::string &text) { UiServices::instance().message(QString::fromStdString(text)); });
 }
 
 void TestFileCommands::init()
 {
+    state.emplace();
     Korvane::selectDatum(0);
     Korvane::FixedUTMZone = false;
     Korvane::npts = 0;
@@ -162,15 +143,15 @@ void TestFileCommands::init()
     w = std::make_unique<Window1>(createMenuBar1());
     w->show();
     watch.shown.clear();
-    watch.pending.clear();
+    watch.unexpected.clear();
 }
 
 void TestFileCommands::cleanup()
 {
-    ++generation;  // answers still waiting belong to the test that ended
     w.reset();
     ui.reset();
     dir.reset();
+    state.reset();
 }
 
 QString TestFileCommands::writeFile(const QString &name, const QByteArray &content)
@@ -185,15 +166,7 @@ QString TestFileCommands::writeFile(const QString &name, const QByteArray &conte
 template <typename W>
 void TestFileCommands::answer(std::function<void(W *)> act)
 {
-    const QString name = QString::fromLatin1(W::staticMetaObject.className());
-    ++watch.pending[name];
-    const int mine = generation;
-    whenModal<W>([this, act, mine, name](W *dialog) {
-        if (mine != generation)
-            return;
-        --watch.pending[name];
-        act(dialog);
-    });
+    whenModal<W>(std::move(act));
 }
 
 void TestFileCommands::trigger(const QString &item)
@@ -571,6 +544,16 @@ void TestFileCommands::openBadInput_data()
         << "huge_zone.txt" << "UTM" << 2
         << QList<Cell>{{0, 3, "9223372036854775807"}, {0, 1, "0"}, {0, 2, "0"},
                        {1, 3, "-9223372036854775808"}, {1, 1, "0"}}
+        << 4;
+    QTest::addRow("longitude -1e300 in the south")
+        << "huge_longitude.txt" << "LL" << 2
+        << QList<Cell>{{0, 1, "-1e300"}, {0, 3, "9223372036854775807"},
+                       {1, 1, "1e300"}, {1, 3, "-9223372036854775807"}}
+        << 0;
+    QTest::addRow("zone -1e300 and 1e300")
+        << "zone_1e300.txt" << "UTM" << 2
+        << QList<Cell>{{0, 3, "-9223372036854775808"}, {0, 1, "0"}, {0, 2, "0"},
+                       {1, 3, "9223372036854775807"}, {1, 1, "0"}}
         << 4;
     QTest::addRow("Latin-1 file")
         << "latin1.txt" << "LL" << 1

@@ -2,6 +2,7 @@
 #include "SelectDatumDialog.h"
 #include "UTMZoneDialog.h"
 #include "Korvane.h"
+#include "KorvaneStateGuard.h"
 #include "ModalHelper.h"
 
 #include <QComboBox>
@@ -10,10 +11,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 class TestPromptDialogs : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup() { m_state.reset(); }
     void zoneDialogOpensWithZeroSelected();
     void zoneAnswers_data();
     void zoneAnswers();
@@ -25,10 +29,12 @@ private slots:
 
 private:
     QComboBox mainPopup;
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 void TestPromptDialogs::init()
 {
+    m_state.emplace();
     Korvane::selectDatum(0);
     Korvane::utmZone = {0, 0, 0};
     if (mainPopup.count() == 0) {

@@ -7,16 +7,24 @@
 #include "NumberText.h"
 #include "SelectDatumDialog.h"
 
+#include "KorvaneStateGuard.h"
 #include "ModalHelper.h"
 #include "ScriptedUiServices.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -82,6 +90,48 @@ void chooseDatum(Window1 &w, int index)
     QCOMPARE(w.PopupMenu1->currentIndex(), index);
 }
 
+// Picks a datum in the popup's open list with the mouse.
+void pickDatum(Window1 &w, int index)
+{
+    QComboBox *popup = w.PopupMenu1;
+    QTest::mouseClick(popup, Qt::LeftButton);
+    QAbstractItemView *list = popup->view();
+    QTRY_VERIFY(list->isVisible());
+    // A release right after the list opened would count as the opening click's.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QRect item = list->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(popup->currentIndex(), index);
+}
+
+// Clicks a row's Longitude cell, scrolled into view first, as a user selects it.
+void clickRow(Window1 &w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    Listbox &list = *w.Listbox1;
+    const QModelIndex index = list.model()->index(row, 1);
+    list.scrollTo(index);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualRect(index).center());
+}
+
+// Adds rows with the button; each row's Longitude holds its number, so that
+// a row shows where it came from.
+void addNumberedRows(Window1 &w, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QTest::mouseClick(w.PushButton1, Qt::LeftButton);
+        const int row = w.Listbox1->rowCount() - 1;
+        w.Listbox1->setCell(row, 1, w.Listbox1->cell(row, 0));
+    }
+    w.Listbox1->setFocus();  // closes the editor
+}
+
+// Keys go where the keyboard focus is, as they do for a user.
+QWidget *focused(Window1 &w)
+{
+    return w.focusWidget();
+}
+
 } // namespace
 
 class TestEntryTable : public QObject {
@@ -104,6 +154,12 @@ private slots:
     void returnAddsRowAndEditsFirstInputColumn_data();
     void returnAddsRowAndEditsFirstInputColumn();
     void deleteSelectedRows();
+    void deleteRunsOfRows_data();
+    void deleteRunsOfRows();
+    void tabPastTheTableLeavesIt_data();
+    void tabPastTheTableLeavesIt();
+    void hugeInputsConvertWithoutOverflow_data();
+    void hugeInputsConvertWithoutOverflow();
     void rowsAreStriped();
 
     void datumChangeRecalculatesGeographicRows();
@@ -111,8 +167,10 @@ private slots:
     void enteredUtmRecomputesGeographicColumns();
     void failedRowsInPassGetZero();
     void datumPromptLeavesRowsAlone();
+    void datumChangeKeepsSelectionAndPlace();
 
 private:
+    std::optional<KorvaneStateGuard> m_state;
     std::unique_ptr<ScriptedUiServices> m_ui;
     std::unique_ptr<App> m_app;
     Window1 *w = nullptr;
@@ -120,6 +178,7 @@ private:
 
 void TestEntryTable::init()
 {
+    m_state.emplace();
     m_ui = std::make_unique<ScriptedUiServices>();
     Korvane::npts = 0;
     m_app = std::make_unique<App>();
@@ -135,6 +194,7 @@ void TestEntryTable::cleanup()
 {
     m_app.reset();
     m_ui.reset();
+    m_state.reset();
 }
 
 void TestEntryTable::typedPointConvertsAtOnce_data()
@@ -224,8 +284,9 @@ void TestEntryTable::typedUtmConvertsBack()
 {
     typeGeographicRow(*w, "-70", "-33");
     const QStringList utm = utmCells(*w, 0);
+    w->RadioButton2->click();
     QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-    w->Listbox1->editCell(1, 3);
+    QCOMPARE(editedCell(*w), w->Listbox1->model()->index(1, 3));
     type(*w, "-19");
     key(*w, Qt::Key_Tab);
     type(*w, utm[1]);  // northing still empty: nothing yet
@@ -269,13 +330,7 @@ void TestEntryTable::editorSurvivesRealMessageBoxes()
     typeGeographicRow(*w, "-70", "-33");
     w->Listbox1->editCell(0, 3);
     QStringList shown;
-    std::function<void(QMessageBox *)> answer = [&](QMessageBox *box) {
-        shown << box->text();
-        if (shown.size() < 2)
-            whenModal<QMessageBox>(answer);
-        box->button(QMessageBox::Ok)->click();
-    };
-    whenModal<QMessageBox>(answer);
+    answerMessageBoxes(shown, 2);
     type(*w, "-");
     QCOMPARE(shown, (QStringList{invalidZone, unableToTranslate}));
     QLineEdit *e = editor(*w);
@@ -384,6 +439,160 @@ void TestEntryTable::deleteSelectedRows()
     QCOMPARE(Korvane::npts, 4);
 }
 
+void TestEntryTable::deleteRunsOfRows_data()
+{
+    QTest::addColumn<int>("rows");
+    // Rows clicked in order: the first plainly, the others with Ctrl held,
+    // "+" with Ctrl and Shift. Empty: Ctrl+A.
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QStringList>("left");  // numbers of the rows left
+
+    QTest::addRow("three runs") << 12 << "1 3+ 6 9 11+" << QStringList{"1", "5", "6", "8", "9"};
+    QString everyOther;
+    QStringList odd;
+    for (int r = 1; r < 40; r += 2) {
+        everyOther += integerToText(r) + u' ';
+        odd << integerToText(r);
+    }
+    QTest::addRow("twenty runs") << 40 << everyOther.trimmed() << odd;
+    QTest::addRow("Ctrl+A") << 30 << QString() << QStringList{};
+}
+
+// Many rows selected at once go in one step; the result is that of removing
+// them one by one.
+void TestEntryTable::deleteRunsOfRows()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, clicks);
+    QFETCH(QStringList, left);
+
+    addNumberedRows(*w, rows);
+    QCOMPARE(Korvane::npts, rows);
+    if (clicks.isEmpty()) {
+        clickRow(*w, 0);
+        QTest::keyClick(focused(*w), Qt::Key_A, Qt::ControlModifier);
+    }
+    bool first = true;
+    for (QString click : clicks.split(u' ', Qt::SkipEmptyParts)) {
+        Qt::KeyboardModifiers modifiers = first ? Qt::NoModifier : Qt::ControlModifier;
+        if (click.endsWith(u'+')) {
+            modifiers |= Qt::ShiftModifier;
+            click.chop(1);
+        }
+        clickRow(*w, click.toInt(), modifiers);
+        first = false;
+    }
+    QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+
+    QCOMPARE(w->Listbox1->rowCount(), left.size());
+    QCOMPARE(Korvane::npts, left.size());
+    for (int r = 0; r < left.size(); ++r) {
+        QCOMPARE(w->Listbox1->cell(r, 0), left[r]);
+        QCOMPARE(w->Listbox1->cell(r, 1), left[r]);
+        QVERIFY(w->Listbox1->cellCheck(r, 0));
+    }
+    // Numbers go on from the count, not from the numbers shown.
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    QCOMPARE(w->Listbox1->cell(left.size(), 0), integerToText(left.size() + 1));
+    QCOMPARE(Korvane::npts, left.size() + 1);
+}
+
+void TestEntryTable::tabPastTheTableLeavesIt_data()
+{
+    QTest::addColumn<bool>("utmMode");
+    QTest::addColumn<QStringList>("typed");  // cells typed one after the other with Tab
+    QTest::addColumn<bool>("back");          // Shift+Tab in the first input column instead
+    QTest::addRow("entered Geographic") << false << QStringList{"10", "50"} << false;
+    QTest::addRow("entered UTM") << true << QStringList{"32", "643735", "5540300"} << false;
+    QTest::addRow("Shift+Tab before the first row") << false << QStringList{"10"} << true;
+}
+
+// Tab past the last input column of the last row closes the editor with its
+// text and goes on to the next control of the window; the typing after it
+// reaches that control, not a cell of the row.
+void TestEntryTable::tabPastTheTableLeavesIt()
+{
+    QFETCH(bool, utmMode);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, back);
+    if (utmMode)
+        w->RadioButton2->click();
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    for (const QString &text : typed) {
+        type(*w, text);
+        if (back)
+            QTest::keyClick(focused(*w), Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(focused(*w), Qt::Key_Tab);
+    }
+    QVERIFY(!editor(*w));
+    QWidget *next = focused(*w);
+    // Tab order of the tab: Listbox1, PushButton1, PushButton2, PopupMenu1,
+    // RadioButton1, RadioButton2.
+    if (back)
+        QCOMPARE(next, w->TabPanel1->tabBar());
+    else
+        QCOMPARE(next, w->PushButton1);
+    QTest::keyClicks(next, "5");
+
+    QCOMPARE(w->Listbox1->rowCount(), 1);
+    const int first = utmMode ? 3 : 1;
+    for (int i = 0; i < typed.size(); ++i)
+        QCOMPARE(w->Listbox1->cell(0, first + i), typed[i]);
+    if (utmMode) {
+        double longitude = 0, latitude = 0;
+        Korvane::utm2ll(643735, 5540300, longitude, latitude, Korvane::ZoneArray{0, 32, 15});
+        QCOMPARE(w->Listbox1->cell(0, 1), numberToText(longitude));
+        QCOMPARE(w->Listbox1->cell(0, 2), numberToText(latitude));
+    } else {
+        QCOMPARE(utmCells(*w, 0), forward(10, back ? 0 : 50));
+    }
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+void TestEntryTable::hugeInputsConvertWithoutOverflow_data()
+{
+    QTest::addColumn<bool>("utmMode");
+    QTest::addColumn<QStringList>("typed");  // with Tab between
+    QTest::addColumn<QString>("zone");        // the Zone cell afterwards
+    const QString max = integerToText(std::numeric_limits<std::int64_t>::max());
+    QTest::addRow("longitude -1e300 in the south") << false << QStringList{"-1e300", "-33"} << max;
+    QTest::addRow("longitude 1e300 in the south") << false << QStringList{"1e300", "-33"} << "-" + max;
+    QTest::addRow("zone -1e300") << true << QStringList{"-1e300", "500000", "6000000"} << "-1e300";
+    QTest::addRow("zone 1e300") << true << QStringList{"1e300", "500000", "6000000"} << "1e300";
+}
+
+// Zones beyond 64 bits, typed or computed, neither overflow nor crash; a typed
+// one is refused as the core refuses any zone beyond 61.
+void TestEntryTable::hugeInputsConvertWithoutOverflow()
+{
+    QFETCH(bool, utmMode);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, zone);
+    if (utmMode)
+        w->RadioButton2->click();
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    for (int i = 0; i < typed.size(); ++i) {
+        if (i > 0)
+            key(*w, Qt::Key_Tab);
+        type(*w, typed[i]);
+    }
+    QCOMPARE(w->Listbox1->cell(0, 3), zone);
+    const QStringList refused{invalidZone, unableToTranslate};
+    if (utmMode) {
+        QCOMPARE(m_ui->messages.mid(m_ui->messages.size() - 2), refused);
+        QCOMPARE(w->Listbox1->cell(0, 1), QStringLiteral("0"));
+        QCOMPARE(w->Listbox1->cell(0, 2), QStringLiteral("0"));
+    } else {
+        QVERIFY(m_ui->messages.isEmpty());
+    }
+    // The datum pass over the same row.
+    const qsizetype shown = m_ui->messages.size();
+    pickDatum(*w, 2);
+    QCOMPARE(w->Listbox1->cell(0, 3), zone);
+    QCOMPARE(m_ui->messages.mid(shown), utmMode ? refused : QStringList());
+}
+
 void TestEntryTable::rowsAreStriped()
 {
     for (int i = 0; i < 3; ++i)
@@ -484,6 +693,31 @@ void TestEntryTable::datumPromptLeavesRowsAlone()
     chooseDatum(*w, 3);
     QCOMPARE(utmCells(*w, 0), forward(10, 50));
     QVERIFY(utmCells(*w, 0) != before);
+}
+
+// A datum pass changes cells, not rows: the user's selection, current cell and
+// scroll position stay, so "delete row" right after it deletes the selected row.
+void TestEntryTable::datumChangeKeepsSelectionAndPlace()
+{
+    addNumberedRows(*w, 80);
+    clickRow(*w, 60);
+    Listbox &list = *w->Listbox1;
+    const int scrolled = list.verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    const QModelIndex current = list.currentIndex();
+    QCOMPARE(current.row(), 60);
+
+    pickDatum(*w, 2);  // CLARKE 1866
+    QCOMPARE(utmCells(*w, 60), forward(61, 0));  // the pass ran
+    QVERIFY(list.isSelected(60));
+    QCOMPARE(list.currentIndex(), current);
+    QCOMPARE(list.verticalScrollBar()->value(), scrolled);
+
+    QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+    QCOMPARE(list.rowCount(), 79);
+    QCOMPARE(Korvane::npts, 79);
+    QCOMPARE(list.cell(59, 0), QStringLiteral("60"));
+    QCOMPARE(list.cell(60, 0), QStringLiteral("62"));
 }
 
 QTEST_MAIN(TestEntryTable)

@@ -3,6 +3,7 @@
 #include "Window1.h"
 #include "Listbox.h"
 #include "MenuBar.h"
+#include "KorvaneStateGuard.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -14,9 +15,13 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <optional>
+
 class TestWindow1Layout : public QObject {
     Q_OBJECT
 private slots:
+    void init() { m_state.emplace(); }
+    void cleanup() { m_state.reset(); }
     void windowProperties();
     void controlsKeepTheirAnchors_data();
     void controlsKeepTheirAnchors();
@@ -26,6 +31,9 @@ private slots:
     void startUpControls();
     void entryModeButtonsAreOneGroup();
     void tabMovesFocusInDesignOrder();
+
+private:
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 namespace {

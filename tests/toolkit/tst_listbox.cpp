@@ -2,6 +2,7 @@
 #include "Listbox.h"
 #include "NumberText.h"
 #include "UiServices.h"
+#include "KorvaneStateGuard.h"
 
 #include <QClipboard>
 #include <QHeaderView>
@@ -21,6 +22,8 @@
 #include <random>
 #include <string>
 #include <tuple>
+
+#include <optional>
 
 using Type = Listbox::ColumnType;
 using Seen = std::tuple<int, int, QString>;  // row, column, cell text when the hook ran
@@ -86,6 +89,8 @@ public:
 class TestListbox : public QObject {
     Q_OBJECT
 private slots:
+    void init() { m_state.emplace(); }
+    void cleanup() { m_state.reset(); }
     void typingRaisesTextHookPerKeystroke();
     void userOpensEditorByDoubleClickOrTyping();
     void editCellOpensEditorWithTextSelected();
@@ -104,6 +109,9 @@ private slots:
     void hugeCellsDrawnAndEditedInPart();
     void breaksEnteringEditorBecomeSpaces_data();
     void breaksEnteringEditorBecomeSpaces();
+
+private:
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 void TestListbox::typingRaisesTextHookPerKeystroke()
@@ -216,11 +224,11 @@ void TestListbox::keyHookSeesKeysFirst_data()
 
     const int none = Qt::NoModifier;
     QTest::addRow("Tab handled") << int(Qt::Key_Tab) << none << true << 2 << "34";
-    QTest::addRow("Tab default") << int(Qt::Key_Tab) << none << false << 3 << "34";
+    QTest::addRow("Tab default: leaves") << int(Qt::Key_Tab) << none << false << -1 << "34";
     QTest::addRow("Shift+Tab handled") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << true
                                        << 2 << "34";
-    QTest::addRow("Shift+Tab default") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false
-                                       << 1 << "34";
+    QTest::addRow("Shift+Tab default: leaves") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                                               << false << -1 << "34";
     QTest::addRow("Return handled") << int(Qt::Key_Return) << none << true << 2 << "34";
     QTest::addRow("Return default") << int(Qt::Key_Return) << none << false << -1 << "34";
     QTest::addRow("Enter default") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << -1
@@ -313,19 +321,14 @@ void TestListbox::messageBoxFromTextHookKeepsEditor()
     int raised = 0;
     QStringList shown;
     QtUiServices dialogs;
-    auto answer = [&shown](QMessageBox *message) {
-        shown << message->text();
-        QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
-    };
     box->cellTextChange = [&](int, int) {
         ++raised;
         if (!complain)
             return;
         complain = false;
         // Two boxes in a row, as a failed conversion shows them.
-        whenModal<QMessageBox>(answer);
+        answerMessageBoxes(shown, 2);
         dialogs.message(QStringLiteral("Invalid grid zone format"));
-        whenModal<QMessageBox>(answer);
         dialogs.message(QStringLiteral("Unable to translate UTM to LL"));
     };
 
@@ -549,6 +552,24 @@ void TestListbox::batchAnnouncesOnceAtEnd()
     const QImage image = box->viewport()->grab().toImage();
     QVERIFY(!image.isNull());
     QVERIFY(box->rowAt(box->viewport()->height() - 2) > 900);
+
+    // Cells alone: one block of changes, the selection and current cell kept.
+    box->setMultipleSelection(true);
+    box->setSelected(500, true);
+    box->setCurrentIndex(model->index(500, 2));
+    reset.clear();
+    {
+        Listbox::Batch batch(*box);
+        box->setCell(700, 4, QStringLiteral("1"));
+        box->setCell(300, 2, QStringLiteral("2"));
+        box->setCellCheck(800, 0, false);
+    }
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model->index(300, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), model->index(800, 4));
+    QVERIFY(box->isSelected(500));
+    QCOMPARE(box->currentIndex(), model->index(500, 2));
 }
 
 void TestListbox::cellsMatchReferenceAfterRandomEdits()
