@@ -3,6 +3,7 @@
 // its last size and place, and a file named at start opened as File > Open
 // opens it.
 #include "App.h"
+#include "KorvaneStateGuard.h"
 #include "SelectDatumDialog.h"
 #include "UTMZoneDialog.h"
 #include "Korvane.h"
@@ -23,11 +24,14 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <optional>
+
 class TestWindowManners : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void aboutFollowsTheMainWindowUntilMoved();
     void aboutStaysOnScreen();
     void escapeClosesAbout();
@@ -35,6 +39,9 @@ private slots:
     void mainWindowBroughtBackOnScreen();
     void fileNamedAtStartOpensAsFileOpen_data();
     void fileNamedAtStartOpensAsFileOpen();
+
+private:
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 namespace {
@@ -54,8 +61,11 @@ void TestWindowManners::initTestCase()
 
 void TestWindowManners::init()
 {
+    m_state.emplace();
     QSettings().clear();
 }
+
+void TestWindowManners::cleanup() { m_state.reset(); }
 
 void TestWindowManners::aboutFollowsTheMainWindowUntilMoved()
 {

@@ -2,6 +2,7 @@
 // a column of longitudes, and which answers switch fixed-zone mode on.
 #include "FixedUTMZoneDialog.h"
 #include "Korvane.h"
+#include "KorvaneStateGuard.h"
 #include "ModalHelper.h"
 #include "ScriptedUiServices.h"
 #include "Listbox.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 using Longitudes = QStringList;
 
 // The test table keeps its longitudes in column 1; the prompt reads no other.
@@ -21,6 +24,7 @@ class TestFixedZoneDialog : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void frameFocusAndProposal();
     void spanOfTheLongitudes_data();
     void spanOfTheLongitudes();
@@ -37,6 +41,7 @@ private:
     Shown show(const Longitudes &longitudes, int firstRow = 0, bool table = true);
 
     Listbox list;
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 const QString refused = QStringLiteral(
@@ -44,11 +49,14 @@ const QString refused = QStringLiteral(
 
 void TestFixedZoneDialog::init()
 {
+    m_state.emplace();
     Korvane::utmZone = {0, 7, 9};
     Korvane::FixedUTMZone = false;
     list.setColumnCount(3);
     list.deleteAllRows();
 }
+
+void TestFixedZoneDialog::cleanup() { m_state.reset(); }
 
 TestFixedZoneDialog::Shown TestFixedZoneDialog::show(const Longitudes &longitudes, int firstRow,
                                                       bool table)

@@ -3,6 +3,7 @@
 // "Cancel", and the Parsed File table checked afterwards.
 #include "App.h"
 #include "Korvane.h"
+#include "KorvaneStateGuard.h"
 #include "ParseTextFileWindow.h"
 #include "Window1.h"
 #include "ModalHelper.h"
@@ -32,6 +33,7 @@
 #include <unistd.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -167,10 +169,12 @@ private:
     Window1 *w = nullptr;
     int windowsShown = 0;
     int generation = 0;
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 void TestImport::init()
 {
+    m_state.emplace();
     Korvane::selectDatum(0);
     Korvane::FixedUTMZone = false;
     Korvane::npts = 0;
@@ -189,6 +193,7 @@ void TestImport::cleanup()
     w = nullptr;
     ui.reset();
     dir.reset();
+    m_state.reset();
 }
 
 QString TestImport::writeFile(const QString &name, const QByteArray &content)

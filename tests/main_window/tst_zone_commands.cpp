@@ -4,6 +4,7 @@
 #include "App.h"
 #include "FixedUTMZoneDialog.h"
 #include "Korvane.h"
+#include "KorvaneStateGuard.h"
 #include "Window1.h"
 #include "ModalHelper.h"
 #include "ScriptedUiServices.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -112,10 +114,12 @@ private:
     std::unique_ptr<ScriptedUiServices> m_ui;
     std::unique_ptr<App> m_app;
     Window1 *w = nullptr;
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 void TestZoneCommands::init()
 {
+    m_state.emplace();
     m_ui = std::make_unique<ScriptedUiServices>();
     Korvane::npts = 0;
     Korvane::utmZone = {0, 0, 0};
@@ -132,6 +136,7 @@ void TestZoneCommands::cleanup()
 {
     m_app.reset();
     m_ui.reset();
+    m_state.reset();
 }
 
 void TestZoneCommands::addRow(Point p, bool checked)

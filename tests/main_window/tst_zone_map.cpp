@@ -1,6 +1,7 @@
 // The zone map tab: the picture placed by the scroll bars and the wheel, read
 // once, a note when it is missing, and Window > UTM Zones Map.
 #include "App.h"
+#include "KorvaneStateGuard.h"
 #include "Window1.h"
 #include "MenuBar.h"
 
@@ -16,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -83,10 +85,12 @@ private:
     Window1 *w = nullptr;
     QTemporaryDir m_dir;
     QString m_file;
+    std::optional<KorvaneStateGuard> m_state;
 };
 
 void TestZoneMap::init()
 {
+    m_state.emplace();
     m_app = std::make_unique<App>();
     if (About *about = m_app->about())
         about->close();
@@ -97,7 +101,11 @@ void TestZoneMap::init()
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }
 
-void TestZoneMap::cleanup() { m_app.reset(); }
+void TestZoneMap::cleanup()
+{
+    m_app.reset();
+    m_state.reset();
+}
 
 void TestZoneMap::usePicture(QSize size)
 {
