@@ -6,6 +6,7 @@
 #include "Korvane.h"
 #include "Listbox.h"
 #include "NumberText.h"
+#include "PassMessages.h"
 #include "PointRows.h"
 
 #include <QComboBox>
@@ -124,7 +125,9 @@ void Window1::PopupMenu1_Change()
     if (index >= 0)
         Korvane::selectDatum(index);
 
+    const PassMessages messages(PassMessages::Unit::Rows);
     reprojectRows(Listbox1->tableModel(), entryTablePoint,
                   RadioButton1->isChecked() ? PointSource::Geographic : PointSource::Utm,
-                  int(std::clamp<std::int64_t>(Korvane::npts, 0, Listbox1->rowCount())));
+                  int(std::clamp<std::int64_t>(Korvane::npts, 0, Listbox1->rowCount())),
+                  messages.rowHook());
 }
