@@ -2,13 +2,21 @@
 #   make run   installs what is missing, builds a release build and starts Korvane
 #   make test  installs what is missing, builds with sanitizers and runs every test
 # make bench builds the release build and runs the benchmarks.
+# make fuzz FUZZ_SECONDS=N builds the libFuzzer harnesses (tests/fuzz, clang, in
+# build/fuzz) and runs each for N seconds; make test runs each for a few seconds.
+# make package builds build/release/korvane_<version>_<arch>.deb;
+# make install PREFIX=/some/where installs the same tree (default /usr/local).
 
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgeographiclib-dev \
-            libbenchmark-dev fonts-dejavu-core
+            libbenchmark-dev fonts-dejavu-core clang-14 libclang-rt-14-dev dpkg-dev file
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: run test bench deps release testbuild
+FUZZ_SECONDS ?= 60
+FUZZERS := $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
+
+.PHONY: run test bench deps release testbuild fuzzbuild fuzz package install
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -36,7 +44,30 @@ testbuild: deps
 
 test: testbuild
 	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
+
+fuzzbuild: deps
+	@[ -f build/fuzz/build.ninja ] || CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON -DKORVANE_TESTS=OFF -DKORVANE_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS) --target $(FUZZERS)
+
+# New inputs go to build/fuzz/corpus; the committed seeds are only read.
+fuzz: fuzzbuild
+	@for f in $(FUZZERS); do \
+	  mkdir -p build/fuzz/corpus/$$f; \
+	  echo "== $$f, $(FUZZ_SECONDS) s"; \
+	  build/fuzz/tests/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/$$f- build/fuzz/corpus/$$f tests/fuzz/corpus/$$f || exit 1; \
+	done
 
 bench: release
 	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+package: release
+	cmake --build build/release -j $(JOBS)
+	cd build/release && cpack -G DEB
+
+install: release
+	cmake --build build/release --target korvane -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX) --strip

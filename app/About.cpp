@@ -2,9 +2,14 @@
 
 #include "Version.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 const char *const paragraphs[] = {
@@ -82,6 +87,9 @@ About::About(QWidget *parent)
     TextArea1->setLineWrapMode(QTextEdit::WidgetWidth);
     TextArea1->setPlainText(description());
     TextArea1->setGeometry(20, 101, 802, 358);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 bool About::Event_MouseDown(int, int)
@@ -103,10 +111,58 @@ void About::showEvent(QShowEvent *event)
 {
     // Over the parent the first time; where the user moved it afterwards.
     if (!m_placed && parentWidget()) {
-        QRect area = geometry();
-        area.moveCenter(parentWidget()->window()->geometry().center());
-        setGeometry(area);
         m_placed = true;
+        m_following = true;
+        parentWidget()->window()->installEventFilter(this);
+        centreOverParent();
     }
     QWidget::showEvent(event);
+}
+
+bool About::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window manager gives the main window its place only after both
+    // windows are shown, so this one follows until the user moves it.
+    const QEvent::Type type = event->type();
+    if (m_following && parentWidget() && watched == parentWidget()->window()
+        && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+        centreOverParent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void About::moveEvent(QMoveEvent *event)
+{
+    // A window manager may nudge the window by its frame, and may report
+    // places it was given earlier after a later one; a user moves it elsewhere.
+    constexpr int nudge = 48;
+    const QPoint at = pos();
+    if (m_following && isVisible()
+        && std::none_of(m_centredAt.begin(), m_centredAt.end(), [at](const QPoint &p) {
+               return (at - p).manhattanLength() <= nudge;
+           }))
+        m_following = false;
+    QWidget::moveEvent(event);
+}
+
+void About::centreOverParent()
+{
+    const QWidget *main = parentWidget()->window();
+    const QRect mainArea = main->frameGeometry();
+    QRect area = frameGeometry();
+    area.moveCenter(mainArea.center());
+    // Kept on the main window's screen, title bar first when it does not fit.
+    const QScreen *screen = QGuiApplication::screenAt(mainArea.center());
+    if (!screen)
+        screen = main->screen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        area.moveRight(std::min(area.right(), room.right()));
+        area.moveBottom(std::min(area.bottom(), room.bottom()));
+        area.moveLeft(std::max(area.left(), room.left()));
+        area.moveTop(std::max(area.top(), room.top()));
+    }
+    m_centredAt.append(area.topLeft());
+    if (m_centredAt.size() > 8)
+        m_centredAt.removeFirst();
+    move(area.topLeft());
 }

@@ -2,6 +2,7 @@
 // window in front of the main window that never blocks it.
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -12,7 +13,8 @@ class About : public QWidget {
 public:
     explicit About(QWidget *parent = nullptr);
 
-    // A press on the window's own surface, outside its controls, closes it.
+    // A press on the window's own surface, outside its controls, closes it;
+    // so does Escape.
     bool Event_MouseDown(int x, int y);
 
     // The description, paragraphs separated by an empty line, CR LF line breaks.
@@ -25,7 +27,14 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Centred over the main window, within the available area of its screen.
+    void centreOverParent();
+
     bool m_placed = false;
+    bool m_following = false;  // still centred over the main window as it moves
+    QList<QPoint> m_centredAt;  // the last places it was given
 };

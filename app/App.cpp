@@ -7,6 +7,13 @@
 #include "MenuBar.h"
 #include "UiServices.h"
 
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+const QString geometryKey = QStringLiteral("window/geometry");
+}
+
 App::App(QObject *parent) : QObject(parent), MenuBar1(createMenuBar1())
 {
     // The projections report bad zones themselves, in the program's message box.
@@ -20,11 +27,14 @@ App::App(QObject *parent) : QObject(parent), MenuBar1(createMenuBar1())
     // and the Parsed File table; until then they stay disabled.
 
     m_window = std::make_unique<Window1>(MenuBar1);
+    // Where and how large the user left it; restoreGeometry keeps it on a screen.
+    m_window->restoreGeometry(QSettings().value(geometryKey).toByteArray());
     m_window->show();
 }
 
 App::~App()
 {
+    QSettings().setValue(geometryKey, m_window->saveGeometry());
     Korvane::setMessageHandler([](const std::string &) {});
 }
 
@@ -34,6 +44,14 @@ void App::Event_Open()
     Korvane::FixedUTMZone = false;
     MenuBar1->setChecked(QStringLiteral("UTMZoneVariable"), true);
     _WindowAbout_Action();
+}
+
+bool App::Event_OpenDocument(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // The open and save dialogs start beside the file, as after File > Open.
+    rememberFolder(absolute);
+    return m_window->openCoordinateList(absolute);
 }
 
 bool App::_WindowAbout_Action()

@@ -16,12 +16,18 @@ class App : public QObject {
     Q_OBJECT
 public:
     // Needs a QApplication. Builds MenuBar1, binds the application's handlers,
-    // and creates and shows Window1 as the default window.
+    // and creates and shows Window1 as the default window, at the size and
+    // place it had when the program last ended (kept in QSettings).
     explicit App(QObject *parent = nullptr);
     ~App() override;
 
     // Start-up state: WGS 84 axes, variable-zone mode checked, About shown.
     void Event_Open();
+
+    // Opens the coordinate list at `path` (relative to the current folder) as
+    // File > Open opens the file chosen in its dialog. For a file named on
+    // the command line or passed by the desktop.
+    bool Event_OpenDocument(const QString &path);
 
     // Shows the About window, or brings the open one forward.
     bool _WindowAbout_Action();

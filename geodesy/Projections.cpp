@@ -41,14 +41,6 @@ constexpr int kPolarMaxPasses = 64;
 // A bound on the next difference below this lets the polar iteration stop early.
 constexpr double kPolarConfirmed = 5e-15;
 
-// Middles of the widened zones (radians, stored as published).
-constexpr double kMeridian4_5 = 0.0785398163397206;
-constexpr double kMeridian15 = 0.26179938779906864;
-constexpr double kMeridian27 = 0.4712388980383236;
-constexpr double kMeridian37_5 = 0.6544984694976717;
-constexpr double kMeridian1_5 = 0.026179938779906865;
-constexpr double kMeridian7_5 = 0.13089969389953432;
-
 // Bound on e below which the polar short series are exact to the last bit;
 // every datum of the table has e below 0.083.
 constexpr double kSmallE = 0.1;
@@ -265,60 +257,56 @@ double polarLatitude(const Ellipsoid &el, double t)
     return previous;
 }
 
+// Central meridian of a zone number, radians. In double so that any integer
+// a caller put into a zone array gives a number, never an overflow.
+inline double zoneMeridianOf(std::int64_t number)
+{
+    return ((static_cast<double>(number) - 1) * 6 - 180 + 3) / kDegreesPerRadian;
+}
+
+// The zone number of a point: the 6-degree column, except where official UTM
+// widens a zone (32V in southwest Norway, 31X/33X/35X/37X over Svalbard).
+inline std::int64_t variableZone(double longitude, double latitude)
+{
+    if (latitude >= 56 && latitude < 64 && longitude >= 3 && longitude < 12)
+        return 32;
+    if (latitude >= 72 && latitude <= 84 && longitude >= 0 && longitude < 42)
+        return longitude < 9 ? 31 : longitude < 21 ? 33 : longitude < 33 ? 35 : 37;
+    // A boundary meridian belongs to the zone east of it; 180 gives 61.
+    return detail::truncate((longitude + 180) / 6 + 1);
+}
+
 // get_grid_zone and get_lambda0, inlined into the projections.
 [[gnu::always_inline]] inline void gridZone(double longitude, double latitude, ZoneArray &zone,
                                             double &lambda0)
 {
-    zone[2] = detail::truncate((latitude + 80) * 0.125);
-    std::int64_t number;
-    if (FixedUTMZone) {
-        number = zone[1];
-    } else {
-        // A boundary meridian belongs to the zone east of it; 180 gives 61.
-        number = detail::truncate((longitude + 180) / 6 + 1);
-        zone[1] = number;
-    }
-
-    if (latitude < -80 || latitude > 84) {
-        lambda0 = 0;
-    } else if (latitude > 72 && longitude > 0 && longitude < 42) {
-        lambda0 = longitude < 9    ? kMeridian4_5
-                  : longitude < 21 ? kMeridian15
-                  : longitude < 33 ? kMeridian27
-                                   : kMeridian37_5;
-    } else if (longitude > 0 && latitude > 56 && latitude < 64 && longitude < 12) {
-        lambda0 = longitude < 3 ? kMeridian1_5 : kMeridian7_5;
-    } else {
-        // In double: a fixed zone may hold any integer a caller put there.
-        lambda0 = ((static_cast<double>(number) - 1) * 6 - 180 + 3) / kDegreesPerRadian;
-    }
+    std::int64_t band = detail::truncate((latitude + 80) * 0.125);
+    // Just below the equator latitude + 80 rounds to 80: the band must still
+    // be a southern one, as the northing and the zone sign are.
+    if (latitude < 0 && band > 9)
+        band = 9;
+    zone[2] = band;
+    // A fixed zone is the user's choice: no exception overrides it.
+    if (!FixedUTMZone)
+        zone[1] = variableZone(longitude, latitude);
+    lambda0 = latitude < -80 || latitude > 84 ? 0 : zoneMeridianOf(zone[1]);
 }
 
 [[gnu::always_inline]] inline void zoneMeridian(const ZoneArray &zone, double &lambda0,
                                                 std::int64_t &error)
 {
     const std::int64_t signedNumber = zone[1];
-    // The sign only tells the hemisphere. Checked before taking the absolute
-    // value, which the most negative integer does not have.
+    // The sign only tells the hemisphere. The range is checked on the signed
+    // value, so no zone (the most negative integer included) is ever negated.
     if (signedNumber == 0 || signedNumber < -61 || signedNumber > 61) {
         detail::report("Invalid grid zone format");
         error = -1;
         return;
     }
-    const std::int64_t number = signedNumber < 0 ? -signedNumber : signedNumber;
     const double south = bandSouthEdge(zone[2]);
-    const std::int64_t west = 6 * (number - 1) - 180;
-
-    if (south < -80 || south > 84) {
-        lambda0 = 0;
-    } else if (south > 72 && west > 0 && west < 42) {
-        lambda0 = west < 9    ? kMeridian4_5
-                  : west < 21 ? kMeridian15
-                  : west < 33 ? kMeridian27
-                              : kMeridian37_5;
-    } else {
-        lambda0 = static_cast<double>(west + 3) / kDegreesPerRadian;
-    }
+    lambda0 = south < -80 || south > 84
+        ? 0
+        : zoneMeridianOf(signedNumber < 0 ? -signedNumber : signedNumber);
     error = 0;
 }
 
@@ -375,7 +363,9 @@ void ll2utm(double longitude, double latitude, double &easting, double &northing
                    * (A2 / 2 + (5 - T + 9 * C + 4 * C * C) * A2 * A2 / 24
                       + (61 - 58 * T + T * T + 600 * C - 330 * el.ep2) * A2 * A2 * A2 / 720));
     easting = x + kUtmFalseEasting;
-    northing = y < 0 ? y + kUtmSouthFalseNorthing : y;
+    // The hemisphere is the latitude's sign in degrees, the test the band and
+    // the zone sign use: y would lose it where the radians underflow to -0.
+    northing = latitude < 0 ? y + kUtmSouthFalseNorthing : y + 0.0;
 }
 
 void utm2ll(double easting, double northing, double &longitude, double &latitude,

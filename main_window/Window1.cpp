@@ -65,6 +65,42 @@ public:
         place(m_controls.back());
     }
 
+    // The smallest content area at which controls that stand apart in the
+    // design still do, and every control that stretches keeps at least its
+    // minimum size hint. Shrinking only brings controls closer, so the first
+    // size that fails, going down from the design, is the limit.
+    QSize minimumContentSize() const
+    {
+        const QSize design = Window1::designSize;
+        const auto fits = [this, design](QSize content) {
+            const QSize delta = content - design;
+            for (std::size_t i = 0; i < m_controls.size(); ++i) {
+                const Control &c = m_controls[i];
+                const QRect rect = anchoredRect(c.design, delta, c.anchors);
+                const QSize least = c.widget->minimumSizeHint().expandedTo(QSize(1, 1));
+                const bool stretchesX = c.anchors.testFlags(Qt::LeftEdge | Qt::RightEdge);
+                const bool stretchesY = c.anchors.testFlags(Qt::TopEdge | Qt::BottomEdge);
+                if ((stretchesX && rect.width() < least.width())
+                    || (stretchesY && rect.height() < least.height()) || rect.isEmpty())
+                    return false;
+                for (std::size_t j = 0; j < i; ++j) {
+                    const Control &o = m_controls[j];
+                    if (o.widget->parentWidget() == c.widget->parentWidget()
+                        && !o.design.intersects(c.design)
+                        && anchoredRect(o.design, delta, o.anchors).intersects(rect))
+                        return false;
+                }
+            }
+            return true;
+        };
+        QSize least = design;
+        while (least.width() > 1 && fits({least.width() - 1, least.height()}))
+            least.rwidth() -= 1;
+        while (least.height() > 1 && fits({least.width(), least.height() - 1}))
+            least.rheight() -= 1;
+        return least;
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const auto type = event->type();
@@ -232,7 +268,9 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
     Listbox1_Open();
     connectEntryTable();
 
-    setMinimumSize(64, 64);
+    // The menu bar comes on top of the content area.
+    setMinimumSize(m_anchors->minimumContentSize()
+                   + QSize(0, m_menuBar->sizeHint().height()));
     setMaximumSize(32000, 32000);
     // The design size is the content area's; the menu bar comes on top of it.
     resize(designSize.width(), designSize.height() + m_menuBar->sizeHint().height());

@@ -50,6 +50,8 @@ public:
 
     // Menu commands of the file menu, defined beside the coordinate list code.
     bool _FileOpen_Action();
+    // What File > Open does once a file is chosen.
+    bool openCoordinateList(const QString &path);
     bool _FileNew_Action();
     bool _FileSaveTable_Action();
     bool _FileSaveUTM_Action();

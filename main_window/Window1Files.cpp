@@ -41,11 +41,13 @@ QString nativePath(const QString &path) { return QDir::toNativeSeparators(path);
 
 bool Window1::_FileOpen_Action()
 {
-    using namespace CoordinateList;
-
     const QString path = UiServices::instance().openFile(FileTypes1::Text());
-    if (path.isEmpty())
-        return false;
+    return !path.isEmpty() && openCoordinateList(path);
+}
+
+bool Window1::openCoordinateList(const QString &path)
+{
+    using namespace CoordinateList;
 
     // Read the whole file before anything is cleared, so that a file that
     // cannot be read costs the user nothing.

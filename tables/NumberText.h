@@ -17,8 +17,13 @@ double textToNumber(QStringView text) noexcept;
 // Korvane::truncateToInt64, the one truncation of the program.
 std::int64_t textToInteger(QStringView text) noexcept;
 
-// The shortest text that reads back as the same double, in plain notation
-// from 1e-5 to below 1e15 (so 500000, not 5e+05); negative zero is "0".
+// A computed number as a surveyor reads it: the value rounded once, from its
+// exact binary value with ties to even, to 12 significant digits and to at
+// most 12 decimals (the formulas are good to about a millimetre), then written
+// as the shortest text that reads back as that rounded value. Below 1e15 the
+// text is plain ("500000", "0.00000904"); a value that rounds to 1e15 or more
+// takes an exponent ("1e+15", "-1.5e+20"). -0 and whatever rounds to zero,
+// every magnitude below 5e-13 included, is "0"; NaN and infinity are "0" too.
 // `out` must hold at least kNumberTextMax characters; returns the length written.
 inline constexpr int kNumberTextMax = 32;
 int numberToChars(double value, char *out) noexcept;

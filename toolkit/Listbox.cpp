@@ -12,8 +12,47 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QValidator>
 
 namespace {
+
+// A cell draws at most this many characters, whatever its text holds: more is
+// wider than any screen, and laying out a text of hundreds of megabytes takes
+// seconds or runs out of memory.
+constexpr qsizetype kDrawnCharsMax = 4096;
+// The editor is a QLineEdit, whose every keystroke lays out its whole text: at
+// this length (its own default limit) a keystroke still takes milliseconds;
+// a megabyte takes seconds.
+constexpr qsizetype kEditedCharsMax = 32767;
+
+// At most `limit` UTF-16 characters of a UTF-8 text, decoding only what they need.
+QString leadingText(std::string_view utf8, qsizetype limit, bool *cut = nullptr)
+{
+    // Three bytes make at least one UTF-16 character.
+    const std::size_t bytes = std::min(utf8.size(), static_cast<std::size_t>(3 * limit + 3));
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(bytes));
+    const bool longer = text.size() > limit || bytes < utf8.size();
+    if (text.size() > limit)
+        text.truncate(text[limit - 1].isHighSurrogate() ? limit - 1 : limit);
+    if (cut)
+        *cut = longer;
+    return text;
+}
+
+// Tabs and line breaks would split the cell into fields or lines of a saved
+// file: whatever enters the editor (typed, pasted, dropped) has spaces instead.
+class NoBreaksValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &) const override
+    {
+        for (QChar &c : input)
+            if (c == u'\t' || c == u'\r' || c == u'\n')
+                c = u' ';
+        return Acceptable;
+    }
+};
 
 // Draws the background hook, the cell and a vertical grid line, and owns the
 // one cell editor: it raises the text and key hooks and keeps the editor open
@@ -32,8 +71,11 @@ public:
     {
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
+        editor->setMaxLength(static_cast<int>(kEditedCharsMax));
+        editor->setValidator(new NoBreaksValidator(editor));
         m_editor = editor;
         m_index = index;
+        m_edited = false;
         QObject::connect(editor, &QLineEdit::textEdited, editor,
                          [this, editor](const QString &text) { userEdited(editor, text); });
         return editor;
@@ -54,8 +96,10 @@ public:
         if (!line)
             return;
         // Every keystroke writes the cell, which comes back here: leave the
-        // editor alone then, or the caret would jump to the end.
-        const QString text = index.data(Qt::EditRole).toString();
+        // editor alone then, or the caret would jump to the end. A longer cell
+        // is edited in its first kEditedCharsMax characters.
+        const QString text = leadingText(m_model.cellUtf8(index.row(), index.column()),
+                                         kEditedCharsMax);
         if (line->text() != text)
             line->setText(text);
     }
@@ -63,8 +107,30 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override
     {
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
+        // Only what the user changed: an editor that holds the first part of
+        // a long cell would otherwise cut the cell just by closing.
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (line && (editor != m_editor.data() || m_edited))
             model->setData(index, line->text(), Qt::EditRole);
+    }
+
+    // Not the base class's: it takes the whole text of the cell to draw the few
+    // characters that fit, and lays all of it out.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        option->index = index;
+        const QVariant check = index.data(Qt::CheckStateRole);
+        if (check.isValid()) {
+            option->features |= QStyleOptionViewItem::HasCheckIndicator;
+            option->checkState = check.value<Qt::CheckState>();
+        }
+        bool cut = false;
+        option->text = leadingText(m_model.cellUtf8(index.row(), index.column()), kDrawnCharsMax,
+                                   &cut);
+        if (cut)
+            option->text += QChar(0x2026);  // the same mark as the elision
+        option->features |= QStyleOptionViewItem::HasDisplay;
+        option->styleObject = nullptr;
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -123,6 +189,7 @@ private:
             return;
         const int row = m_index.row();
         const int column = m_index.column();
+        m_edited = true;
         const QByteArray utf8 = text.toUtf8();
         m_model.setCellUtf8(row, column, std::string_view(utf8.constData(), utf8.size()));
         if (!m_listbox.cellTextChange)
@@ -145,6 +212,7 @@ private:
     // A QWidget pointer: events reach the filter while the editor is destroyed.
     mutable QPointer<QWidget> m_editor;
     mutable QPersistentModelIndex m_index;
+    mutable bool m_edited = false;  // the user changed the open editor's text
 };
 
 ListboxDelegate *delegateOf(const Listbox &listbox)

@@ -1,23 +1,46 @@
 #include "UiServices.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace {
 QtUiServices qtServices;
 UiServices *current = &qtServices;
 
+const QString folderKey = QStringLiteral("dialogs/folder");
+
+// Point lists and tables often come with these endings; every text filter offers them.
+const QStringList tableEndings{QStringLiteral(".tsv"), QStringLiteral(".csv"),
+                               QStringLiteral(".dat"), QStringLiteral(".xyz")};
+
 // "Text (*.txt *.asc ...)" and, since lists often carry other endings, all files.
 QString filterFor(const FileType &type)
 {
     QStringList patterns;
-    for (const QString &ext : type.extensions)
-        patterns << QLatin1Char('*') + ext;
+    for (const QString &ext : type.extensions + tableEndings) {
+        const QString pattern = QLatin1Char('*') + ext;
+        if (!patterns.contains(pattern))
+            patterns << pattern;
+    }
     return QStringLiteral("%1 (%2);;%3 (*)")
         .arg(type.name, patterns.join(QLatin1Char(' ')), QObject::tr("All files"));
 }
+
+// The folder of the file chosen last in any open or save dialog.
+QString lastFolder() { return QSettings().value(folderKey).toString(); }
+
 } // namespace
+
+void rememberFolder(const QString &path)
+{
+    if (!path.isEmpty())
+        QSettings().setValue(folderKey, QFileInfo(path).absolutePath());
+}
 
 UiServices::~UiServices() = default;
 
@@ -25,21 +48,52 @@ UiServices &UiServices::instance() { return *current; }
 
 void UiServices::install(UiServices *services) { current = services ? services : &qtServices; }
 
+QWidget *dialogParent()
+{
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        window = QApplication::activeWindow();
+    // A floating tool window such as About belongs to the window it floats over.
+    while (window && window->windowType() == Qt::Tool && window->parentWidget())
+        window = window->parentWidget()->window();
+    if (window)
+        return window;
+    // Nothing of ours is active (the window manager gave the focus elsewhere).
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMainWindow *>(top))
+            return top;
+    return nullptr;
+}
+
 void QtUiServices::message(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, dialogParent());
     box.exec();
 }
 
 QString QtUiServices::openFile(const FileType &type)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
-                                        filterFor(type));
+    const QString path = QFileDialog::getOpenFileName(dialogParent(), QString(), lastFolder(),
+                                                      filterFor(type));
+    rememberFolder(path);
+    return path;
 }
 
 QString QtUiServices::saveFile(const FileType &type, const QString &proposedName)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), proposedName,
-                                        filterFor(type));
+    const QString folder = lastFolder();
+    QFileDialog dialog(dialogParent(), QString(),
+                       folder.isEmpty() ? proposedName : QDir(folder).filePath(proposedName),
+                       filterFor(type));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without an ending gets the type's first one, so that the
+    // open dialog's filter shows the file later.
+    if (!type.extensions.isEmpty())
+        dialog.setDefaultSuffix(type.extensions.first().mid(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().first();
+    rememberFolder(path);
+    return path;
 }

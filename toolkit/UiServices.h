@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QWidget;
+
 class UiServices {
 public:
     virtual ~UiServices();
@@ -21,7 +23,16 @@ public:
     static void install(UiServices *services);
 };
 
-// Qt's message box and file dialogs.
+// The window a message box or dialog opened now belongs to and is centred over:
+// the modal dialog in front, else the active window (for a floating tool
+// window, the window under it), else the main window.
+QWidget *dialogParent();
+
+// Makes the folder of `path` the one the next open or save dialog starts in.
+void rememberFolder(const QString &path);
+
+// Qt's message box and file dialogs. Open and save dialogs start in the folder
+// used last (kept in QSettings).
 class QtUiServices final : public UiServices {
 public:
     void message(const QString &text) override;

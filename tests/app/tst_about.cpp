@@ -45,6 +45,7 @@ private:
 void TestAbout::designValues()
 {
     App app;
+    app.window().move(200, 150);  // room to centre it without leaving the screen
     app.Event_Open();
     About *about = app.about();
     QVERIFY(about);

@@ -6,7 +6,49 @@
 namespace LiteralProjections {
 namespace {
 const double pi = 3.1415926536;
+
+// Official UTM zones: 32V widened over southwest Norway, 31X, 33X, 35X and
+// 37X over Svalbard; in fixed-zone mode the held zone, whatever the point.
+void gridZone(double longitude, double latitude, Korvane::ZoneArray &zone, double &lambda0)
+{
+    zone[2] = Korvane::truncateToInt64((latitude + 80) * 0.125);
+    if (latitude < 0 && zone[2] >= 10)
+        zone[2] = 9;  // latitude + 80 rounded up to 80
+    if (!Korvane::FixedUTMZone) {
+        zone[1] = Korvane::truncateToInt64((longitude + 180) / 6 + 1);
+        if (latitude >= 56 && latitude < 64 && longitude >= 3 && longitude < 12)
+            zone[1] = 32;
+        if (latitude >= 72 && latitude <= 84 && longitude >= 0 && longitude < 42) {
+            if (longitude < 9)
+                zone[1] = 31;
+            else if (longitude < 21)
+                zone[1] = 33;
+            else if (longitude < 33)
+                zone[1] = 35;
+            else
+                zone[1] = 37;
+        }
+    }
+    if (latitude < -80 || latitude > 84)
+        lambda0 = 0;
+    else
+        lambda0 = ((double(zone[1]) - 1) * 6 - 180 + 3) / 57.2957795131;
 }
+
+// Meridian of a typed or read zone pair; false for an invalid zone number.
+bool zoneMeridian(const Korvane::ZoneArray &zone, double &lambda0)
+{
+    if (zone[1] < -61 || zone[1] > 61 || zone[1] == 0)
+        return false;
+    const double z = std::fabs(double(zone[1]));
+    const double S = 8 * double(zone[2]) - 80;
+    if (S < -80 || S > 84)
+        lambda0 = 0;
+    else
+        lambda0 = ((z - 1) * 6 - 180 + 3) / 57.2957795131;
+    return true;
+}
+} // namespace
 
 void ll2utm(double longitude, double latitude, double &easting, double &northing,
             Korvane::ZoneArray &zone)
@@ -21,7 +63,7 @@ void ll2utm(double longitude, double latitude, double &easting, double &northing
     double phi = latitude / 57.2957795131;
     double lambda = longitude / 57.2957795131;
     double lambda0 = 0;
-    Korvane::get_grid_zone(longitude, latitude, zone, lambda0);
+    gridZone(longitude, latitude, zone, lambda0);
 
     if (latitude > 84 || latitude < -80) {
         const bool south = latitude < -80;
@@ -66,7 +108,7 @@ void ll2utm(double longitude, double latitude, double &easting, double &northing
                     + (61 - 58 * T + std::pow(T, 2) + 600 * C - 330 * ep2) * std::pow(A, 6) / 720));
     easting = x + 500000;
     northing = y;
-    if (y < 0)
+    if (latitude < 0)
         northing = y + 10000000;
 }
 
@@ -82,9 +124,7 @@ void utm2ll(double easting, double northing, double &longitude, double &latitude
     const double e8 = e4 * e4;
 
     double lambda0 = 0;
-    std::int64_t error = 0;
-    Korvane::get_lambda0(zone, lambda0, error);
-    if (error != 0)
+    if (!zoneMeridian(zone, lambda0))
         return;
     const double S = 8 * static_cast<double>(zone[2]) - 80;
 

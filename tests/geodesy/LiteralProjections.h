@@ -8,8 +8,8 @@
 
 namespace LiteralProjections {
 
-// Same contracts as Korvane::ll2utm / Korvane::utm2ll, reading Korvane::a and
-// Korvane::b; the zone rules are Korvane's own get_grid_zone / get_lambda0.
+// Same contracts as Korvane::ll2utm / Korvane::utm2ll, reading Korvane::a,
+// Korvane::b and Korvane::FixedUTMZone; the zone rules are written out here too.
 void ll2utm(double longitude, double latitude, double &easting, double &northing,
             Korvane::ZoneArray &zone);
 void utm2ll(double easting, double northing, double &longitude, double &latitude,

@@ -157,35 +157,45 @@ private slots:
         row("-180 is zone 1", -180, 0, 1, 10, -177);
         row("boundary goes east", -174, 0, 2, 10, -171);
         row("just west of boundary", -174.000001, 0, 1, 10, -177);
-        row("56-64 west part", 2, 60, 31, 17, 1.5);
-        row("56-64 east part", 5, 60, 31, 17, 7.5);
-        row("56-64 up to 12", 11.9, 60, 32, 17, 7.5);
+        // Official UTM: 32V and 31X/33X/35X/37X, each about its own meridian.
+        row("56-64 west part", 2, 60, 31, 17, 3);
+        row("32V from 3E", 3, 60, 32, 17, 9);
+        row("32V east part", 5, 60, 32, 17, 9);
+        row("32V up to 12", 11.9, 60, 32, 17, 9);
         row("56-64 at 12", 12, 60, 33, 17, 15);
         row("56-64 longitude 0", 0, 60, 31, 17, 3);
-        row("latitude 56 exactly", 5, 56, 31, 17, 3);
+        row("32V from latitude 56", 5, 56, 32, 17, 9);
         row("latitude 64 exactly", 5, 64, 31, 18, 3);
-        row("above 72 below 9", 8.9, 80, 32, 20, 4.5);
-        row("above 72 at 9", 9, 75, 32, 19, 15);
-        row("above 72 lon 10", 10, 75, 32, 19, 15);
-        row("above 72 at 21", 21, 73, 34, 19, 27);
-        row("above 72 at 33", 33, 84, 36, 20, 37.5);
-        row("above 72 at 42", 42, 80, 38, 20, 45);
-        row("above 72 longitude 0", 0, 75, 31, 19, 3);
-        row("latitude 72 exactly", 5, 72, 31, 19, 3);
-        row("latitude 84 is zoned", 10, 84, 32, 20, 15);
+        row("31X below 9", 8.9, 80, 31, 20, 3);
+        row("33X from 9", 9, 75, 33, 19, 15);
+        row("33X lon 10", 10, 75, 33, 19, 15);
+        row("35X from 21", 21, 73, 35, 19, 27);
+        row("37X at 33 up to 84", 33, 84, 37, 20, 39);
+        row("38X at 42", 42, 80, 38, 20, 45);
+        row("31X from longitude 0", 0, 75, 31, 19, 3);
+        row("west of 0 above 72", -0.5, 75, 30, 19, -3);
+        row("X from latitude 72", 5, 72, 31, 19, 3);
+        row("latitude 84 is zoned", 10, 84, 33, 20, 15);
         row("north polar", 10, 84.5, 32, 20, 0);
         row("south polar band truncates to 0", 10, -80.5, 32, 0, 0);
         row("latitude -80 is zoned", 10, -80, 32, 0, 9);
         row("band 21", 10, 88, 32, 21, 0);
         row("band -1", 10, -88, 32, -1, 0);
         row("longitude beyond 180", 190, 0, 62, 10, 189);
+        // Just south of the equator the band stays southern, like the
+        // northing and the zone sign; 0 and -0 count as north.
+        row("latitude -1e-15", 10, -1e-15, 32, 9, 9);
+        row("latitude -1e-323", 10, -1e-323, 32, 9, 9);
+        row("latitude -0", 10, -0.0, 32, 10, 9);
 
         auto fixedRow = [](const char *name, double lon, double lat, qint64 held, qint64 band,
                            double meridian) {
             QTest::addRow("%s", name) << lon << lat << true << held << held << band << meridian;
         };
         fixedRow("fixed zone 19", -63, 10, 19, 11, -69);
-        fixedRow("fixed keeps widened zone", 5, 60, 19, 17, 7.5);
+        fixedRow("fixed zone wins over 32V", 5, 60, 31, 17, 3);
+        fixedRow("fixed zone wins over 33X", 10, 75, 32, 19, 9);
+        fixedRow("fixed far zone in 32V", 5, 60, 19, 17, -69);
         fixedRow("fixed keeps polar", 10, 86, 19, 20, 0);
         fixedRow("fixed negative zone is used as it is", -63, -10, -19, 8, -297);
     }
@@ -266,16 +276,14 @@ private slots:
         ok("zone 1", 1, 15, -177);
         ok("zone 61", 61, 15, 183);
         ok("zone -61", -61, 15, 183);
-        ok("band 20 zone 32", 32, 20, 4.5);
+        // No zone is widened in the inverse: every zone about its own meridian.
+        ok("band 20 zone 31", 31, 20, 3);
+        ok("band 20 zone 32", 32, 20, 9);
         ok("band 20 zone 33", 33, 20, 15);
-        ok("band 20 zone 34", 34, 20, 15);
-        ok("band 20 zone 35", 35, 20, 27);
-        ok("band 20 zone 36", 36, 20, 27);
-        ok("band 20 zone 37", 37, 20, 37.5);
-        ok("band 20 zone 31 stays", 31, 20, 3);
-        ok("band 20 zone 38 stays", 38, 20, 45);
-        ok("band 19 is not widened", 32, 19, 9);
-        ok("no 56-64 rule", 31, 17, 3);
+        ok("band 20 zone 37", 37, 20, 39);
+        ok("band 20 zone 38", 38, 20, 45);
+        ok("band 17 zone 32", 32, 17, 9);
+        ok("band 17 zone 31", 31, 17, 3);
         ok("band 21 polar", 32, 21, 0);
         ok("band -1 polar", 32, -1, 0);
         ok("band 0 zoned", 32, 0, 9);
@@ -286,6 +294,9 @@ private slots:
         bad("zone -62", -62);
         bad("largest zone", kMax);
         bad("most negative zone", kMin);
+        bad("most negative zone + 1", kMin + 1);
+        bad("largest zone - 1", kMax - 1);
+        bad("-2^32", -(qint64(1) << 32));
     }
     void lambda0()
     {
@@ -309,19 +320,50 @@ private slots:
         }
     }
 
+    // Zones 1 to 61 of either sign are valid and give the meridian of their
+    // absolute value; every other integer, the ends of the range included, is
+    // refused without being negated (the sanitizer build would abort).
+    void lambda0EveryZone()
+    {
+        std::vector<std::int64_t> zones;
+        for (std::int64_t z = -70; z <= 70; ++z)
+            zones.push_back(z);
+        for (std::int64_t k = 0; k < 3; ++k)
+            zones.insert(zones.end(), {std::int64_t(kMin + k), std::int64_t(kMax - k),
+                                       -(std::int64_t(1) << (31 + k)), std::int64_t(1) << (31 + k)});
+        for (std::int64_t z : zones) {
+            for (std::int64_t band : {std::int64_t(5), std::int64_t(15), std::int64_t(kMin),
+                                      std::int64_t(kMax)}) {
+                messages.clear();
+                double lambda0 = kUnwritten;
+                std::int64_t error = 12;
+                Korvane::get_lambda0(Korvane::ZoneArray{0, z, band}, lambda0, error);
+                if (z != 0 && z >= -61 && z <= 61) {
+                    const std::int64_t number = z < 0 ? -z : z;
+                    QCOMPARE(error, std::int64_t(0));
+                    const double expected = band == 5 || band == 15 ? (number - 1) * 6 - 177 : 0;
+                    QVERIFY2(std::fabs(lambda0 * kDegreesPerRadian - expected) < 1e-9,
+                             qPrintable(QStringLiteral("zone %1").arg(z)));
+                } else {
+                    QCOMPARE(error, std::int64_t(-1));
+                    QCOMPARE(lambda0, kUnwritten);
+                    QCOMPARE(messages.size(), std::size_t(1));
+                }
+            }
+        }
+    }
+
     // The zone pair the forward rules produce is one get_lambda0 accepts, with
-    // the same meridian wherever no widened zone applies.
+    // the same meridian everywhere outside the polar grids.
     void lambda0MatchesGridZone()
     {
         for (double lon = -180; lon <= 180; lon += 0.5) {
-            for (double lat : {-79.5, -33.0, 0.0, 40.0, 70.0}) {
+            for (double lat : {-79.5, -33.0, 0.0, 40.0, 56.0, 60.0, 70.0, 72.0, 75.0, 84.0}) {
                 Korvane::ZoneArray z{};
                 double forward = 0, inverse = kUnwritten;
                 std::int64_t error = 1;
                 Korvane::get_grid_zone(lon, lat, z, forward);
                 Korvane::get_lambda0(z, inverse, error);
-                if (lat > 56 && lat < 64 && lon > 0 && lon < 12)
-                    continue;
                 QCOMPARE(error, std::int64_t(0));
                 QCOMPARE(inverse, forward);
             }

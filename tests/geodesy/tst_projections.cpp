@@ -7,6 +7,7 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/PolarStereographic.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
+#include <GeographicLib/UTMUPS.hpp>
 
 #include <QtTest>
 
@@ -75,11 +76,11 @@ Korvane::ZoneArray typedZone(std::int64_t signedZone)
     return Korvane::zoneArrayFromSigned(signedZone);
 }
 
-bool inWidenedZone(double lon, double lat)
-{
-    return (lat > 72 && lon > 0 && lon < 42) || (lat > 56 && lat < 64 && lon > 0 && lon < 12);
-}
-
+// Longitudes and latitudes at and just either side of every edge of the
+// official exceptions (32V, 31X to 37X) and of the columns next to them.
+const double kEdgeLongitudes[] = {0, 3, 6, 9, 12, 18, 21, 24, 30, 33, 36, 42};
+const double kEdgeLatitudes[] = {56, 64, 72, 84};
+const double kEdgeNudge = 1e-9;
 void addDatumRows()
 {
     QTest::addColumn<int>("datum");
@@ -135,7 +136,9 @@ private slots:
         QTest::addRow("origin") << 0.0 << 0.0 << qint64(0) << 3.0;
         QTest::addRow("southern") << -70.0 << -33.0 << qint64(0) << -69.0;
         QTest::addRow("longitude 180") << 180.0 << 10.0 << qint64(0) << 183.0;
-        QTest::addRow("widened 56-64") << 5.0 << 60.0 << qint64(0) << 7.5;
+        QTest::addRow("32V") << 5.0 << 60.0 << qint64(0) << 9.0;
+        QTest::addRow("31X") << 8.0 << 80.0 << qint64(0) << 3.0;
+        QTest::addRow("37X") << 33.5 << 78.0 << qint64(0) << 39.0;
         QTest::addRow("widened above 72") << 10.0 << 75.0 << qint64(0) << 15.0;
         QTest::addRow("longitude 0 above 72") << 0.0 << 75.0 << qint64(0) << 3.0;
         QTest::addRow("latitude 84 is zoned") << 10.0 << 84.0 << qint64(0) << 15.0;
@@ -146,7 +149,8 @@ private slots:
         QTest::addRow("just below -80 is polar") << 20.0 << -80.000001 << qint64(0) << kNaN;
         QTest::addRow("south polar") << -135.0 << -85.0 << qint64(0) << kNaN;
         QTest::addRow("fixed zone 19") << -66.0 << 10.0 << qint64(19) << -69.0;
-        QTest::addRow("fixed keeps widened") << 5.0 << 60.0 << qint64(19) << 7.5;
+        QTest::addRow("fixed zone wins over 32V") << 5.0 << 60.0 << qint64(31) << 3.0;
+        QTest::addRow("fixed zone wins over 35X") << 25.0 << 75.0 << qint64(34) << 21.0;
         QTest::addRow("fixed keeps polar") << 100.0 << -85.0 << qint64(19) << kNaN;
     }
     void forwardGrid()
@@ -172,6 +176,109 @@ private slots:
             QCOMPARE(zone[1], std::int64_t(fixedZone));
     }
 
+    // Zone numbers at and around every edge of the official exceptions, against
+    // GeographicLib's standard zone (UTM forced up to 84N, which is ours too);
+    // beyond 84N the polar grid keeps the column's own number. Each point is
+    // projected about its zone's own meridian and comes back through that zone.
+    void officialZones_data()
+    {
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("latitude");
+        for (double lonEdge : kEdgeLongitudes) {
+            for (double dLon : {-kEdgeNudge, 0.0, kEdgeNudge}) {
+                for (double latEdge : kEdgeLatitudes) {
+                    for (double dLat : {-kEdgeNudge, 0.0, kEdgeNudge}) {
+                        const double lon = lonEdge + dLon, lat = latEdge + dLat;
+                        QTest::addRow("lon %.9f lat %.9f", lon, lat) << lon << lat;
+                    }
+                }
+                for (double lat : {40.0, 60.0, 68.0, 78.0, -60.0})
+                    QTest::addRow("lon %.9f lat %g", lonEdge + dLon, lat) << lonEdge + dLon << lat;
+            }
+        }
+    }
+    void officialZones()
+    {
+        QFETCH(double, longitude);
+        QFETCH(double, latitude);
+        const Reference ref;
+        Korvane::ZoneArray zone{};
+        double e = 0, n = 0, lambda0 = kUnwritten;
+        Korvane::ll2utm(longitude, latitude, e, n, zone);
+        const bool polar = latitude > 84;
+        const int expected = polar
+            ? int(std::floor((longitude + 180) / 6)) + 1
+            : GeographicLib::UTMUPS::StandardZone(latitude, longitude, GeographicLib::UTMUPS::UTM);
+        QCOMPARE(zone[1], std::int64_t(expected));
+
+        Korvane::ZoneArray again{};
+        Korvane::get_grid_zone(longitude, latitude, again, lambda0);
+        QCOMPARE(again, zone);
+        if (polar) {
+            QCOMPARE(lambda0, 0.0);
+            return;
+        }
+        const double meridian = 6.0 * expected - 183;
+        QVERIFY(std::fabs(lambda0 * kDegreesPerRadian - meridian) < 1e-9);
+        double refE = 0, refN = 0;
+        ref.utm(meridian, latitude, longitude, refE, refN);
+        QVERIFY2(std::hypot(e - refE, n - refN) < 2 * kMm,
+                 qPrintable(QStringLiteral("%1 %2 against %3 %4")
+                                .arg(e, 0, 'f', 4).arg(n, 0, 'f', 4)
+                                .arg(refE, 0, 'f', 4).arg(refN, 0, 'f', 4)));
+
+        double backLon = kUnwritten, backLat = kUnwritten;
+        Korvane::utm2ll(e, n, backLon, backLat, typedZone(Korvane::signedZone(zone[1], latitude)));
+        // Up to 6 degrees from the meridian the inverse series leave centimetres.
+        const double ground = ref.ground(latitude, longitude, backLat, backLon);
+        const double limit = std::fabs(longitude - meridian) <= 3 + 1e-9 ? kMm : 50 * kMm;
+        QVERIFY2(ground < limit, qPrintable(QString::number(ground)));
+    }
+
+    // One test tells the hemisphere: latitude < 0 is south, 0 and -0 are
+    // north. Latitudes whose radians underflow to -0 (or whose band would
+    // round up to the equator's) still get the false northing and a southern
+    // band, so the point comes back through its own zone array or its signed zone.
+    void hemisphereOfTinyLatitudes_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addRow("smallest subnormal") << -std::numeric_limits<double>::denorm_min();
+        QTest::addRow("-1e-323") << -1e-323;
+        QTest::addRow("-1e-310") << -1e-310;
+        QTest::addRow("-smallest normal") << -std::numeric_limits<double>::min();
+        QTest::addRow("-1e-300") << -1e-300;
+        QTest::addRow("-1e-15") << -1e-15;
+        QTest::addRow("-1e-9") << -1e-9;
+        QTest::addRow("-0") << -0.0;
+        QTest::addRow("0") << 0.0;
+        QTest::addRow("1e-323") << 1e-323;
+        QTest::addRow("1e-15") << 1e-15;
+    }
+    void hemisphereOfTinyLatitudes()
+    {
+        QFETCH(double, latitude);
+        const bool south = latitude < 0;
+        for (double longitude : {10.0, 5.0, -70.0}) {
+            Korvane::ZoneArray zone{};
+            double e = 0, n = kUnwritten;
+            Korvane::ll2utm(longitude, latitude, e, n, zone);
+            QCOMPARE(zone[2] < 10, south);
+            if (south)
+                QVERIFY2(n > 9999999.9 && n <= 10000000, qPrintable(QString::number(n, 'g', 17)));
+            else
+                QVERIFY2(n >= 0 && n < 0.1 && !std::signbit(n),
+                         qPrintable(QString::number(n, 'g', 17)));
+
+            for (const Korvane::ZoneArray &back :
+                 {zone, typedZone(south ? -zone[1] : zone[1])}) {
+                double lon = kUnwritten, lat = kUnwritten;
+                Korvane::utm2ll(e, n, lon, lat, back);
+                QVERIFY2(std::fabs(lat - latitude) < 1e-12 && std::fabs(lon - longitude) < 1e-9,
+                         qPrintable(QStringLiteral("%1 %2").arg(lon, 0, 'g', 17).arg(lat, 0, 'g', 17)));
+            }
+        }
+    }
+
     // Values that follow exactly from the formulas, not just to a millimetre.
     void forwardExactValues()
     {
@@ -184,8 +291,9 @@ private slots:
         QCOMPARE(n, 0.0);
         QVERIFY(e < 500000);
 
-        Korvane::ll2utm(5, 60, e, n, z);  // east of 3E but measured from 7.5E
-        QVERIFY(e < 500000);
+        Korvane::ll2utm(5, 60, e, n, z);  // 32V, west of its meridian 9E
+        QCOMPARE(z[1], std::int64_t(32));
+        QCOMPARE(std::round(e * 10) / 10, 276979.9);
 
         Korvane::ll2utm(0, 86, e, n, z);
         QCOMPARE(e, 2000000.0);
@@ -238,7 +346,7 @@ private slots:
     }
 
     // Every zone of the globe about the meridian our zone rules choose; the
-    // widened zones reach up to 6 degrees from their meridian above 72N.
+    // widened zones reach up to 6 degrees from their meridian.
     void geographicLibWholeGrid_data() { addDatumRows(); }
     void geographicLibWholeGrid()
     {
@@ -293,23 +401,28 @@ private slots:
 
     // ll2utm then utm2ll with the zone as a user would type it back. Near the
     // zone edges above 72 degrees the inverse series leave about 1.1e-8
-    // degrees of longitude, still under a millimetre on the ground there.
+    // degrees of longitude, still under a millimetre on the ground there. The
+    // widened zones (32V, 31X to 37X) reach 6 degrees from their meridian,
+    // where the inverse series of the program leave up to about 5 cm.
     void roundTrip_data() { addDatumRows(); }
     void roundTrip()
     {
         QFETCH(int, datum);
         Korvane::selectDatum(datum);
         const Reference ref;
-        Worst ground, degreesLow, degreesHigh, polar;
+        Worst ground, widened, degreesLow, degreesHigh, polar;
         for (double lat = -80; lat <= 84; lat += 0.35) {
             for (double lon = -180; lon <= 180; lon += 0.3) {
-                if (inWidenedZone(lon, lat))
-                    continue;
                 double e = 0, n = 0, backLon = 0, backLat = 0;
                 Korvane::ZoneArray zone{};
                 Korvane::ll2utm(lon, lat, e, n, zone);
                 Korvane::utm2ll(e, n, backLon, backLat, typedZone(Korvane::signedZone(zone[1], lat)));
-                ground.note(ref.ground(lat, lon, backLat, backLon), lat, lon);
+                const double metres = ref.ground(lat, lon, backLat, backLon);
+                if (std::fabs(lon - (6.0 * double(zone[1]) - 183)) > 3 + 1e-9) {
+                    widened.note(metres, lat, lon);
+                    continue;
+                }
+                ground.note(metres, lat, lon);
                 const double degrees = std::max(std::fabs(backLat - lat), std::fabs(backLon - lon));
                 (std::fabs(lat) <= 72 ? degreesLow : degreesHigh).note(degrees, lat, lon);
             }
@@ -327,6 +440,8 @@ private slots:
             }
         }
         QVERIFY_WITHIN(ground, kMm);
+        QVERIFY(widened.value > 0);  // the sweep did reach the widened zones
+        QVERIFY_WITHIN(widened, 50 * kMm);
         QVERIFY_WITHIN(degreesLow, 1e-8);
         QVERIFY_WITHIN(degreesHigh, 1.15e-8);
         QVERIFY_WITHIN(polar, 0.05 * kMm);
@@ -341,12 +456,15 @@ private slots:
         QTest::addColumn<qint64>("band");
         QTest::addColumn<double>("backLongitude");
         QTest::addColumn<double>("backLatitude");
-        QTest::addRow("southern zone") << -70.0 << -33.0 << qint64(-19) << qint64(5) << -70.0 << -33.0;
-        QTest::addRow("widened zone returns about 3E")
-            << 5.0 << 60.0 << qint64(31) << qint64(15) << 0.5 << 60.0;
-        QTest::addRow("own band 20 at 4.5E") << 7.0 << 81.0 << qint64(0) << qint64(0) << 7.0 << 81.0;
-        QTest::addRow("north polar band 21") << 10.0 << 89.0 << qint64(0) << qint64(0) << 10.0 << 89.0;
-        QTest::addRow("south polar band -1") << 10.0 << -89.0 << qint64(0) << qint64(0) << 10.0 << -89.0;
+        QTest::addColumn<double>("tolerance");  // degrees
+        QTest::addRow("southern zone") << -70.0 << -33.0 << qint64(-19) << qint64(5) << -70.0 << -33.0 << 1e-8;
+        // 4 degrees from the meridian at 60N: the series leave about 3 mm.
+        QTest::addRow("32V typed back")
+            << 5.0 << 60.0 << qint64(32) << qint64(15) << 5.0 << 60.0 << 1e-7;
+        QTest::addRow("31X own band 20") << 7.0 << 81.0 << qint64(0) << qint64(0) << 7.0 << 81.0 << 1e-7;
+        QTest::addRow("37X own band 20") << 41.9 << 83.9 << qint64(0) << qint64(0) << 41.9 << 83.9 << 1e-8;
+        QTest::addRow("north polar band 21") << 10.0 << 89.0 << qint64(0) << qint64(0) << 10.0 << 89.0 << 1e-8;
+        QTest::addRow("south polar band -1") << 10.0 << -89.0 << qint64(0) << qint64(0) << 10.0 << -89.0 << 1e-8;
     }
     void inverseCases()
     {
@@ -356,11 +474,12 @@ private slots:
         QFETCH(qint64, band);
         QFETCH(double, backLongitude);
         QFETCH(double, backLatitude);
+        QFETCH(double, tolerance);
         double e = 0, n = 0, lon = kUnwritten, lat = kUnwritten;
         Korvane::ZoneArray produced{};
         Korvane::ll2utm(longitude, latitude, e, n, produced);
         Korvane::utm2ll(e, n, lon, lat, zone == 0 ? produced : Korvane::ZoneArray{0, zone, band});
-        QVERIFY2(std::fabs(lat - backLatitude) < 1e-8 && std::fabs(lon - backLongitude) < 1e-8,
+        QVERIFY2(std::fabs(lat - backLatitude) < tolerance && std::fabs(lon - backLongitude) < tolerance,
                  qPrintable(QStringLiteral("%1 %2").arg(lon, 0, 'g', 12).arg(lat, 0, 'g', 12)));
     }
 

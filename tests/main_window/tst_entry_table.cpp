@@ -92,6 +92,8 @@ private slots:
 
     void typedPointConvertsAtOnce_data();
     void typedPointConvertsAtOnce();
+    void typedPointShowsOfficialZoneAndTwelveDigits_data();
+    void typedPointShowsOfficialZoneAndTwelveDigits();
     void firstDigitConvertsWithEmptyLatitude();
     void zoneWithoutEastingChangesNothing();
     void typedUtmConvertsBack();
@@ -159,6 +161,36 @@ void TestEntryTable::typedPointConvertsAtOnce()
     QCOMPARE(w->Listbox1->cell(0, 2), latitude);
     if (latitude == "0")
         QCOMPARE(w->Listbox1->cell(0, 5), QStringLiteral("0"));
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+// The cells as a user reads them, written out: official UTM zones, 12
+// significant digits, and one hemisphere for the zone sign and the northing.
+void TestEntryTable::typedPointShowsOfficialZoneAndTwelveDigits_data()
+{
+    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addRow("32V, not 31") << "5" << "60"
+                                 << QStringList{"32", "276979.926417", "6658157.20317"};
+    QTest::addRow("33X, not 32") << "10" << "75"
+                                 << QStringList{"33", "355706.566667", "8329692.65165"};
+    QTest::addRow("south") << "-70" << "-33"
+                           << QStringList{"-19", "406582.221792", "6348269.02584"};
+    QTest::addRow("denormal south") << "10" << "-1e-323"
+                                    << QStringList{"-32", "611280.650891", "10000000"};
+    QTest::addRow("negative zero is north") << "10" << "-0"
+                                            << QStringList{"32", "611280.650891", "0"};
+}
+
+void TestEntryTable::typedPointShowsOfficialZoneAndTwelveDigits()
+{
+    QFETCH(QString, longitude);
+    QFETCH(QString, latitude);
+    QFETCH(QStringList, cells);
+    typeGeographicRow(*w, longitude, latitude);
+    QCOMPARE(utmCells(*w, 0), cells);
+    QCOMPARE(w->Listbox1->cell(0, 2), latitude);  // typed text is kept as typed
     QVERIFY(m_ui->messages.isEmpty());
 }
 

@@ -21,6 +21,8 @@ private slots:
     void controlsKeepTheirAnchors_data();
     void controlsKeepTheirAnchors();
     void parsedFileTableStretchesWithItsTab();
+    void minimumSizeKeepsControlsApart_data();
+    void minimumSizeKeepsControlsApart();
     void startUpControls();
     void entryModeButtonsAreOneGroup();
     void tabMovesFocusInDesignOrder();
@@ -50,7 +52,9 @@ void TestWindow1Layout::windowProperties()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Untitled"));
     QCOMPARE(w.centralWidget()->size(), QSize(816, 695));
-    QCOMPARE(w.minimumSize(), QSize(64, 64));
+    // The minimum is the smallest size at which the controls stay apart:
+    // well below the design size (see minimumSizeKeepsControlsApart).
+    QVERIFY(w.minimumWidth() < 816 && w.minimumHeight() < 695);
     QCOMPARE(w.maximumSize(), QSize(32000, 32000));
     const Qt::WindowFlags flags = w.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -132,6 +136,82 @@ void TestWindow1Layout::parsedFileTableStretchesWithItsTab()
     const QRect grown = contentRect(w, "Listbox2");
     QCOMPARE(grown.topLeft(), design.topLeft());
     QCOMPARE(grown.size() - design.size(), QSize(100, 60));
+}
+
+namespace {
+// The controls of tab `tab` that stand apart at the design size and overlap in
+// the window as it is now, as "A/B" texts; controls that vanished as "A".
+QStringList overlapsOnTab(Window1 &w, int tab)
+{
+    QWidget *page = w.TabPanel1->widget(tab);
+    QList<QWidget *> controls = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QStringList found;
+    for (int i = 0; i < controls.size(); ++i) {
+        QWidget *a = controls[i];
+        if (a->objectName().isEmpty())
+            continue;
+        if (a->width() <= 0 || a->height() <= 0)
+            found << a->objectName();
+        for (int j = 0; j < i; ++j) {
+            QWidget *b = controls[j];
+            // Designed one over the other, like the zone map's scroll bars over its canvas.
+            if (b->objectName().isEmpty() || (a == w.Canvas1 || b == w.Canvas1))
+                continue;
+            if (a->geometry().intersects(b->geometry()))
+                found << b->objectName() + QLatin1Char('/') + a->objectName();
+        }
+    }
+    return found;
+}
+} // namespace
+
+void TestWindow1Layout::minimumSizeKeepsControlsApart_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addRow("Table") << 0;
+    QTest::addRow("Parsed File") << 1;
+    QTest::addRow("Zone Map") << 2;
+}
+
+void TestWindow1Layout::minimumSizeKeepsControlsApart()
+{
+    QFETCH(int, tab);
+    Window1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.TabPanel1->tabBar(), Qt::LeftButton, {},
+                      w.TabPanel1->tabBar()->tabRect(tab).center());
+    QCOMPARE(w.TabPanel1->currentIndex(), tab);
+
+    // As small as the user can drag it.
+    w.resize(1, 1);
+    QTRY_COMPARE(w.size(), w.minimumSize());
+    QCOMPARE(overlapsOnTab(w, tab), QStringList());
+    for (QWidget *control : w.TabPanel1->widget(tab)->findChildren<QWidget *>(
+             Qt::FindDirectChildrenOnly)) {
+        // Still inside its page.
+        QVERIFY2(control->parentWidget()->rect().contains(control->geometry()),
+                 qPrintable(control->objectName()));
+    }
+    // The tables keep at least their minimum size.
+    for (Listbox *table : {w.Listbox1, w.Listbox2}) {
+        if (table->parentWidget() == w.TabPanel1->currentWidget())
+            QVERIFY(table->height() >= table->minimumSizeHint().height());
+    }
+    QVERIFY(w.TabPanel1->tabBar()->width() >= w.TabPanel1->tabBar()->sizeHint().width());
+
+    // One pixel narrower the datum popup runs into "delete row": the minimum
+    // is the smallest width that keeps them apart.
+    if (tab == 0) {
+        const QSize least = w.minimumSize();
+        w.setMinimumSize(0, 0);
+        w.resize(least - QSize(1, 0));
+        QTRY_COMPARE(w.width(), least.width() - 1);
+        QCOMPARE(overlapsOnTab(w, 0), QStringList{QStringLiteral("PopupMenu1/PushButton2")});
+        w.resize(least - QSize(0, 1));
+        QTRY_COMPARE(w.height(), least.height() - 1);
+        QVERIFY(w.Listbox1->height() < w.Listbox1->minimumSizeHint().height());
+    }
 }
 
 void TestWindow1Layout::startUpControls()

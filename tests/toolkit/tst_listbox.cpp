@@ -3,7 +3,11 @@
 #include "NumberText.h"
 #include "UiServices.h"
 
+#include <QClipboard>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -12,8 +16,10 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <tuple>
 
 using Type = Listbox::ColumnType;
@@ -54,6 +60,27 @@ void doubleClick(Listbox &box, QPoint inViewport)
                        box.viewport()->mapTo(box.window(), inViewport));
 }
 
+// Keeps the longest text the list hands to the style for one of its cells.
+class CellTextRecorder final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem) {
+            const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+            ++cellsDrawn;
+            longest = std::max(longest, item->text.size());
+            if (item->text.size() > 100)
+                longTexts << item->text.left(3) + item->text.right(1);
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    mutable int cellsDrawn = 0;
+    mutable qsizetype longest = 0;
+    mutable QStringList longTexts;  // first three and last character
+};
+
 }  // namespace
 
 class TestListbox : public QObject {
@@ -74,6 +101,9 @@ private slots:
     void batchAnnouncesOnceAtEnd();
     void cellsMatchReferenceAfterRandomEdits();
     void selection();
+    void hugeCellsDrawnAndEditedInPart();
+    void breaksEnteringEditorBecomeSpaces_data();
+    void breaksEnteringEditorBecomeSpaces();
 };
 
 void TestListbox::typingRaisesTextHookPerKeystroke()
@@ -640,6 +670,111 @@ void TestListbox::selection()
     box->setSelected(3, false);
     QCOMPARE(selectedRows(), (QList<int>{0, 1}));
     QVERIFY(!box->isSelected(9));
+}
+
+void TestListbox::hugeCellsDrawnAndEditedInPart()
+{
+    auto box = entryTable(60);
+    CellTextRecorder recorder;
+    box->setStyle(&recorder);
+    // Tens of megabytes in a cell at the top and one further down.
+    const std::size_t size = 30'000'000;
+    std::string huge(size, '7');
+    huge.replace(size - 3, 3, "END");
+    box->setCellUtf8(0, 1, huge);
+    box->setCellUtf8(50, 2, huge);
+
+    QVERIFY(!box->grab().isNull());
+    QVERIFY(recorder.cellsDrawn > 0);
+    QVERIFY2(recorder.longest <= 4097, qPrintable(QString::number(recorder.longest)));
+    QCOMPARE(recorder.longTexts, QStringList{QString::fromUtf8("777\u2026")});
+
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    recorder.longTexts.clear();
+    QVERIFY(!box->grab().isNull());
+    QCOMPARE(recorder.longTexts, QStringList{QString::fromUtf8("777\u2026")});
+    QVERIFY(recorder.longest <= 4097);
+
+    // The cells keep every byte.
+    QCOMPARE(box->cellUtf8(0, 1).size(), size);
+    QVERIFY(box->cellUtf8(0, 1).ends_with("END"));
+    QVERIFY(box->cellUtf8(50, 2) == huge);
+
+    // The editor holds the start of the text; opening and closing it changes nothing.
+    QList<Seen> seen;
+    box->cellTextChange = [&](int row, int column) { seen << Seen{row, column, box->cell(row, column)}; };
+    box->editCell(50, 2);
+    QLineEdit *editor = editorOf(*box);
+    QVERIFY(editor);
+    QCOMPARE(editor->text().size(), 32767);
+    QVERIFY(editor->text().startsWith(u"7777"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!box->cellEditor());
+    QVERIFY(box->cellUtf8(50, 2) == huge);
+    QVERIFY(seen.isEmpty());
+
+    // What the user edits is what the editor shows.
+    box->editCell(50, 2);
+    QTest::keyClick(editorOf(*box), Qt::Key_End);
+    QTest::keyClick(editorOf(*box), Qt::Key_Backspace);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(box->cellUtf8(50, 2).size(), std::size_t{32766});
+    QTest::keyClick(editorOf(*box), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editorOf(*box), "-70");
+    QCOMPARE(box->cell(50, 2), QStringLiteral("-70"));
+}
+
+void TestListbox::breaksEnteringEditorBecomeSpaces_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("committed");  // by an input method
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tab pasted") << "-70" << "\t5" << "" << "-70 5";
+    QTest::newRow("line break pasted") << "" << "1\n2" << "" << "1 2";
+    QTest::newRow("CR LF pasted") << "4" << "\r\n5\r" << "" << "4  5 ";
+    QTest::newRow("tab from input method") << "-70" << "" << "\t5" << "-70 5";
+    QTest::newRow("line break from input method") << "1" << "" << "\n2" << "1 2";
+}
+
+void TestListbox::breaksEnteringEditorBecomeSpaces()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, committed);
+    QFETCH(QString, expected);
+    auto box = entryTable(2);
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box.get()));
+    QList<Seen> seen;
+    box->cellTextChange = [&](int row, int column) { seen << Seen{row, column, box->cell(row, column)}; };
+
+    box->editCell(1, 2);
+    QLineEdit *editor = editorOf(*box);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, typed);
+    if (!pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(pasted);
+        QCOMPARE(QGuiApplication::clipboard()->text(), pasted);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    }
+    if (!committed.isEmpty()) {
+        QInputMethodEvent event;
+        event.setCommitString(committed);
+        QCoreApplication::sendEvent(editor, &event);
+    }
+    QCOMPARE(box->cell(1, 2), expected);
+    QCOMPARE(editor->text(), expected);
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.last(), (Seen{1, 2, expected}));
+    for (const Seen &s : seen)
+        QVERIFY(!std::get<2>(s).contains(u'\t') && !std::get<2>(s).contains(u'\n')
+                && !std::get<2>(s).contains(u'\r'));
+
+    // Committing keeps it.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!box->cellEditor());
+    QCOMPARE(box->cell(1, 2), expected);
 }
 
 QTEST_MAIN(TestListbox)

@@ -3,6 +3,9 @@
 #include <QTest>
 
 #include <bit>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -15,7 +18,7 @@ private slots:
     void nonLatinText();
     void numberToText_data();
     void numberToText();
-    void roundTripOfRandomDoubles();
+    void roundedShortestOfRandomDoubles();
     void integers_data();
     void integers();
     void caseInsensitiveComparison_data();
@@ -97,14 +100,44 @@ void TestNumberText::numberToText_data()
     QTest::addRow("integer") << -19.0 << "-19";
     QTest::addRow("decimals") << -70.123456789 << "-70.123456789";
     QTest::addRow("binary inexact") << 0.1 << "0.1";
-    QTest::addRow("easting") << 345678.123456 << "345678.123456";
+    QTest::addRow("sum of inexacts") << 0.1 + 0.2 << "0.3";
+    QTest::addRow("easting") << 583959.3724038491 << "583959.372404";
+    QTest::addRow("northing") << 4507350.982788172 << "4507350.98279";
+    QTest::addRow("negative northing digits") << -4507350.982788172 << "-4507350.98279";
+    QTest::addRow("longitude") << -73.49999999999997 << "-73.5";
+    QTest::addRow("typed easting") << 345678.123456 << "345678.123456";
     QTest::addRow("round easting") << 500000.0 << "500000";
     QTest::addRow("southern false northing") << 10000000.0 << "10000000";
     QTest::addRow("polar origin") << 2e6 << "2000000";
-    QTest::addRow("small fraction") << -0.00001234 << "-0.00001234";
-    QTest::addRow("largest plain") << 987654321012345.6 << "987654321012345.6";
-    QTest::addRow("large") << 1e15 << "1e+15";
-    QTest::addRow("small") << 1e-7 << "1e-07";
+    QTest::addRow("small fraction") << 9.04e-06 << "0.00000904";
+    QTest::addRow("negative small fraction") << -0.00001234 << "-0.00001234";
+    // Rounding that carries into a new digit.
+    QTest::addRow("carry to 10") << 9.9999999999996 << "10";
+    QTest::addRow("carry to -10") << -9.9999999999996 << "-10";
+    QTest::addRow("carry to 1") << 0.99999999999996 << "1";
+    QTest::addRow("carry below 0.1") << 0.099999999999996 << "0.1";
+    QTest::addRow("carry at 12 decimals") << 0.0999999999995 << "0.1";
+    QTest::addRow("no carry at 12 decimals") << 0.0999999999994 << "0.099999999999";
+    // Ties (exact in binary) go to the even digit.
+    QTest::addRow("tie up to even") << 999999999999.5 << "1000000000000";
+    QTest::addRow("tie down to even") << 100000000000.5 << "100000000000";
+    QTest::addRow("tie up to even odd") << 100000000001.5 << "100000000002";
+    QTest::addRow("12 digits of 13") << 1234567890123.0 << "1234567890120";
+    QTest::addRow("12 digits of 15") << 123456789012345.6 << "123456789012000";
+    QTest::addRow("largest plain") << 999999999999499.0 << "999999999999000";
+    // A value that rounds to 1e15 or more takes an exponent.
+    QTest::addRow("rounds to 1e15") << 1e15 - 0.5 << "1e+15";
+    QTest::addRow("1e15") << 1e15 << "1e+15";
+    QTest::addRow("large") << -1.5e20 << "-1.5e+20";
+    QTest::addRow("largest double") << std::numeric_limits<double>::max() << "1.79769313486e+308";
+    // Twelve decimals at most: below 5e-13 everything is 0.
+    QTest::addRow("smallest shown") << 1e-12 << "0.000000000001";
+    QTest::addRow("rounds up to 1e-12") << -7e-13 << "-0.000000000001";
+    QTest::addRow("rounds to 0") << 4.9e-13 << "0";
+    QTest::addRow("negative rounds to 0") << -4.9e-13 << "0";
+    QTest::addRow("1e-7") << 1e-7 << "0.0000001";
+    QTest::addRow("twelve decimals") << 0.000123456789012345 << "0.000123456789";
+    QTest::addRow("denormal") << -1e-323 << "0";
     QTest::addRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "0";
     QTest::addRow("infinity") << -std::numeric_limits<double>::infinity() << "0";
 }
@@ -120,31 +153,52 @@ void TestNumberText::numberToText()
     QCOMPARE(QString::fromLatin1(buffer, length), expected);
 }
 
-void TestNumberText::roundTripOfRandomDoubles()
+// Against an independent reading of the rule: printf rounds the exact value
+// (12 significant digits from 0.1 on, 12 decimals below), and the shortest
+// round-trip text of that rounded value is the expected text.
+void TestNumberText::roundedShortestOfRandomDoubles()
 {
     std::mt19937_64 random(20240531);
-    std::uniform_real_distribution<double> degrees(-180.0, 180.0);
+    std::uniform_real_distribution<double> degrees(-180.0, 180.0), metres(-1e7, 1e7), unit(-1, 1);
+    std::uniform_int_distribution<int> exponent(-14, 16), decimals(0, 13);
+    auto check = [](double value) {
+        char reference[400];
+        std::snprintf(reference, sizeof reference, std::fabs(value) < 0.1 ? "%.12f" : "%.11e",
+                      value);
+        const double rounded = std::strtod(reference, nullptr) + 0.0;  // no -0
+        char shortest[64];
+        const auto format = std::fabs(rounded) < 1e15 ? std::chars_format::fixed
+                                                      : std::chars_format::general;
+        const auto end = std::to_chars(shortest, shortest + sizeof shortest, rounded, format).ptr;
+        const QString expected = QString::fromLatin1(shortest, end - shortest);
+        const QString text = ::numberToText(value);
+        QVERIFY2(text == expected,
+                 qPrintable(QStringLiteral("%1: %2, expected %3")
+                                .arg(value, 0, 'g', 17).arg(text, expected)));
+        QVERIFY2(text.size() < kNumberTextMax, qPrintable(text));
+        QCOMPARE(::textToNumber(QStringView(text)), rounded);
+    };
     const double extremes[] = {std::numeric_limits<double>::max(),
                                std::numeric_limits<double>::lowest(),
                                std::numeric_limits<double>::min(),
                                std::numeric_limits<double>::denorm_min(),
                                -std::numeric_limits<double>::denorm_min(),
-                               std::nextafter(1.0, 2.0)};
-    auto check = [](double value) {
-        const QString text = ::numberToText(value);
-        QVERIFY2(text.size() < kNumberTextMax, qPrintable(text));
-        const double back = ::textToNumber(QStringView(text));
-        QVERIFY2(std::bit_cast<std::uint64_t>(back) == std::bit_cast<std::uint64_t>(value),
-                 qPrintable(text));
-    };
+                               std::nextafter(1.0, 2.0),
+                               std::nextafter(0.1, 0.0),
+                               std::nextafter(1e12, 0.0),
+                               std::nextafter(1e15, 0.0)};
     for (double value : extremes)
         check(value);
     for (int i = 0; i < 20000; ++i) {
-        // Every bit pattern of a finite double, and everyday coordinates.
+        // Every bit pattern of a finite double, everyday coordinates, every
+        // decade, and short decimals whose ties are exact in binary.
         const double any = std::bit_cast<double>(random());
-        if (std::isfinite(any) && any != 0.0)
+        if (std::isfinite(any))
             check(any);
         check(degrees(random));
+        check(metres(random));
+        check(unit(random) * std::pow(10.0, exponent(random)));
+        check(std::round(metres(random) * 1e6) / std::pow(10.0, decimals(random)));
         if (QTest::currentTestFailed())
             return;
     }

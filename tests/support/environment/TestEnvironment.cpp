@@ -1,0 +1,47 @@
+// Linked into every test executable:
+// - QSettings and QStandardPaths point into a scratch folder of this run, so
+//   tests never read or write the user's own settings;
+// - the offscreen platform gets a desktop-sized screen (1280 x 1024) instead of
+//   its default 800 x 600, which is smaller than the main window.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Before main, while the platform is still to be chosen.
+const bool desktopScreen = [] {
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen" || !scratch().isValid())
+        return false;
+    const QString path = QDir(scratch().path()).filePath(QStringLiteral("screen.json"));
+    QFile config(path);
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    config.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0,
+                     "width": 1280, "height": 1024, "logicalDpi": 96, "dpr": 1}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    return true;
+}();
+
+void isolateSettings()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString folder = QDir(scratch().path()).filePath(QStringLiteral("settings"));
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, folder);
+}
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(isolateSettings)
