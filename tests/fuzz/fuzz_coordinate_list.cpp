@@ -12,6 +12,7 @@
 #include <QBuffer>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -36,10 +37,12 @@ HeaderLayout open(ListboxModel &table, const QByteArray &bytes)
     return layout;
 }
 
-void check(bool ok)
+void check(bool ok, const char *what)
 {
-    if (!ok)
+    if (!ok) {
+        std::fprintf(stderr, "property failed: %s\n", what);
         std::abort();
+    }
 }
 
 } // namespace
@@ -60,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const HeaderLayout layout =
         open(*first, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     const int rows = first->rowCount();
-    check(rows >= 1 && Korvane::npts == rows);
+    check(rows >= 1 && Korvane::npts == rows, "one counted row per line");
     for (int row = 0; row < rows; ++row) {
-        check(first->cellCheck(row, 0));
-        check(first->cellUtf8(row, 0) == rowNumberText(row + 1).toStdString());
+        check(first->cellCheck(row, 0), "every row checked");
+        check(first->cellUtf8(row, 0) == rowNumberText(row + 1).toStdString(), "rows numbered");
         for (int column = 1; column < 6; ++column) {
             const std::string_view cell = first->cellUtf8(row, column);
-            check(cell.find_first_of("\t\r\n") == std::string_view::npos);
-            check(isValidUtf8(cell));
+            check(cell.find_first_of("\t\r\n") == std::string_view::npos, "no tab or line break in a cell");
+            check(isValidUtf8(cell), "cells hold UTF-8");
         }
     }
 
@@ -76,16 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QBuffer out(&saved);
         out.open(QIODevice::WriteOnly);
         const WriteResult result = writeEntryTable(out, *first, SaveMode::LL);
-        check(result.written && result.skipped == 0);
+        check(result.written && result.skipped == 0, "saved whole");
     }
-    check(open(*second, saved).kind == InputKind::LL);
-    check(second->rowCount() == rows);
+    check(open(*second, saved).kind == InputKind::LL, "saved list reads as geographic");
+    check(second->rowCount() == rows, "same row count after a save and open");
     // Geographic input is recomputed from the same texts in the same state,
     // so all five columns agree; otherwise the saved longitude and latitude.
     const int lastColumn = layout.kind == InputKind::LL ? 5 : 2;
     for (int row = 0; row < rows; ++row) {
         for (int column = 1; column <= lastColumn; ++column)
-            check(first->cellUtf8(row, column) == second->cellUtf8(row, column));
+            check(first->cellUtf8(row, column) == second->cellUtf8(row, column),
+                  "cell text survives a save and open");
     }
     return 0;
 }
