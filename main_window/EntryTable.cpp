@@ -6,6 +6,7 @@
 #include "Korvane.h"
 #include "Listbox.h"
 #include "NumberText.h"
+#include "PassMessages.h"
 #include "PointRows.h"
 
 #include <QComboBox>
@@ -121,9 +122,11 @@ void Window1::PopupMenu1_Change()
         Korvane::selectDatum(index);
 
     const bool geographic = RadioButton1->isChecked();
+    const PassMessages messages(PassMessages::Unit::Rows);
     reprojectRows(Listbox1->tableModel(), entryTablePoint,
                   geographic ? PointSource::Geographic : PointSource::Utm,
-                  int(std::clamp<std::int64_t>(Korvane::npts, 0, Listbox1->rowCount())));
+                  int(std::clamp<std::int64_t>(Korvane::npts, 0, Listbox1->rowCount())),
+                  messages.rowHook());
     // In fixed-zone mode the zone a UTM pass leaves behind is the one later
     // points are projected into: a zone number, not a hemisphere.
     if (!geographic)

@@ -10,14 +10,18 @@
 #include "UTMZoneDialog.h"
 #include "Korvane.h"
 #include "Listbox.h"
+#include "ListboxModel.h"
 #include "MenuBar.h"
+#include "PassMessages.h"
 #include "UiServices.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 namespace {
@@ -59,29 +63,53 @@ bool Window1::openCoordinateList(const QString &path)
     file.close();
     const QByteArray text = decodeToUtf8(std::move(bytes));
 
-    setWindowTitle(QFileInfo(path).fileName());
-    clearEntryTable(Listbox1->tableModel());
-    Korvane::utmZone[1] = 0;
-
-    SelectDatumDialog::showModal(PopupMenu1, this);
-    useVariableZones(menuBar1());
-
     LineSplitter lines(std::string_view(text.constData(), std::size_t(text.size())));
     const std::string_view headerBytes = lines.next();
     const HeaderLayout layout =
         recognizeHeader(QString::fromUtf8(headerBytes.data(), qsizetype(headerBytes.size())));
-    Korvane::DataAsEntered = inputKindText(layout.kind);
 
+    ListboxModel &table = Listbox1->tableModel();
+    if (const std::int64_t line = findOverlongLine(lines, layout, table.rowTextLimit())) {
+        UiServices::instance().message(
+            QStringLiteral("The file \"%1\" could not be read: line %2 holds more text than a "
+                           "table row can keep")
+                .arg(nativePath(path))
+                .arg(line));
+        return false;
+    }
+
+    // The prompts come before anything changes: a refused zone puts back
+    // what the datum prompt set, and the table, its title and the modes stay.
+    const double a = Korvane::a;
+    const double b = Korvane::b;
+    const int datum = PopupMenu1->currentIndex();
+    const Korvane::ZoneArray zone = Korvane::utmZone;
+
+    Korvane::utmZone[1] = 0;
+    SelectDatumDialog::showModal(PopupMenu1, this);
+    if (layout.asksZone) {
+        UTMZoneDialog::showModal(this);
+        if (Korvane::utmZone[1] == 0) {
+            Korvane::a = a;
+            Korvane::b = b;
+            {
+                // The axes are restored already: no recalculation.
+                const QSignalBlocker quiet(PopupMenu1);
+                PopupMenu1->setCurrentIndex(datum);
+            }
+            Korvane::utmZone = zone;
+            UiServices::instance().message(QStringLiteral(
+                "You can't enter UTM data without specifying a zone. Entry is canceled"));
+            return false;
+        }
+    }
+
+    setWindowTitle(QFileInfo(path).fileName());
+    clearEntryTable(table);
+    useVariableZones(menuBar1());
+    Korvane::DataAsEntered = inputKindText(layout.kind);
     switch (layout.kind) {
     case InputKind::UTM:
-        if (layout.asksZone) {
-            UTMZoneDialog::showModal(this);
-            if (Korvane::utmZone[1] == 0) {
-                UiServices::instance().message(QStringLiteral(
-                    "You can't enter UTM data without specifying a zone. Entry is canceled"));
-                return false;
-            }
-        }
         RadioButton2->setChecked(true);
         break;
     case InputKind::LL:
@@ -91,7 +119,9 @@ bool Window1::openCoordinateList(const QString &path)
         break;
     }
 
-    readDataLines(Listbox1->tableModel(), lines, layout);
+    PassMessages messages(PassMessages::Unit::Lines);
+    readDataLines(table, lines, layout, messages.lineHook());
+    messages.finish();
     return true;
 }
 
@@ -108,25 +138,32 @@ void Window1::writeTextFile(const QString &mode)
         return;
 
     // Written beside the target and moved over it only once complete, so a
-    // failed save leaves an existing file as it was.
+    // failed save leaves an existing file as it was. Unbuffered: the writer
+    // hands over large pieces itself, and each write's outcome is then the
+    // disk's own, with its reason.
     QSaveFile file(path);
-    const auto failed = [&] {
-        UiServices::instance().message(QStringLiteral("The file \"%1\" could not be saved: %2")
-                                           .arg(nativePath(path), file.errorString()));
+    const auto failed = [&](const QString &reason) {
+        UiServices::instance().message(
+            QStringLiteral("The file \"%1\" could not be saved: %2").arg(nativePath(path), reason));
     };
-    if (!file.open(QIODevice::WriteOnly)) {
-        failed();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        failed(file.errorString());
         return;
     }
-    std::int64_t skipped = 0;
-    if (TabPanel1->currentIndex() == 1 && Listbox2->rowCount() > 0)
-        writeWholeTable(file, Listbox2->tableModel());
-    else
-        skipped = writeEntryTable(file, Listbox1->tableModel(), *saveMode);
+    const WriteResult result = TabPanel1->currentIndex() == 1 && Listbox2->rowCount() > 0
+                                   ? writeWholeTable(file, Listbox2->tableModel())
+                                   : writeEntryTable(file, Listbox1->tableModel(), *saveMode);
+    if (!result.written) {
+        const QString reason = file.errorString();
+        file.cancelWriting();  // the partial copy is discarded, the old file kept
+        failed(reason);
+        return;
+    }
     if (!file.commit()) {
-        failed();
+        failed(file.errorString());
         return;
     }
+    const std::int64_t skipped = result.skipped;
     if (skipped >= 1) {
         UiServices::instance().message(
             QString::number(skipped)

@@ -16,7 +16,49 @@ constexpr std::size_t npos = std::string_view::npos;
 bool isContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
 } // namespace
 
-bool isValidUtf8(std::string_view bytes) noexcept
+namespace {
+
+// Length of the valid UTF-8 sequence at p[i] (p[i] >= 0x80), or 0 when the
+// byte starts none. The range of the second byte rules out overlong forms,
+// surrogates and code points past U+10FFFF.
+std::size_t sequenceLength(const unsigned char *p, std::size_t i, std::size_t n) noexcept
+{
+    const unsigned char c = p[i];
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0)
+            low = 0xA0;
+        else if (c == 0xED)
+            high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n - i < length || p[i + 1] < low || p[i + 1] > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (!isContinuation(p[i + k]))
+            return 0;
+    }
+    return length;
+}
+
+bool isByteOrderMark(const unsigned char *p, std::size_t i, std::size_t length) noexcept
+{
+    return length == 3 && p[i] == 0xEF && p[i + 1] == 0xBB && p[i + 2] == 0xBF;
+}
+
+// Whether the text is valid UTF-8 (and, with `noMarks`, holds no U+FEFF).
+bool scanUtf8(std::string_view bytes, bool noMarks) noexcept
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t n = bytes.size();
@@ -31,64 +73,111 @@ bool isValidUtf8(std::string_view bytes) noexcept
                 continue;
             }
         }
-        const unsigned char c = p[i];
-        if (c < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        // Lead byte: length and the allowed range of the second byte, which
-        // rules out overlong forms, surrogates and code points past U+10FFFF.
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
+        const std::size_t length = sequenceLength(p, i, n);
+        if (length == 0 || (noMarks && isByteOrderMark(p, i, length)))
             return false;
-        }
-        if (n - i < length || p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (!isContinuation(p[i + k]))
-                return false;
-        }
         i += length;
     }
     return true;
 }
 
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 after its byte-order mark. A lone surrogate or an odd last byte
+// becomes U+FFFD; byte-order marks are dropped as in UTF-8 text.
+QByteArray decodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t units = bytes.size() / 2;
+    auto unit = [&](std::size_t k) -> char16_t {
+        const unsigned char b0 = p[2 * k], b1 = p[2 * k + 1];
+        return bigEndian ? char16_t(b0 << 8 | b1) : char16_t(b1 << 8 | b0);
+    };
+    QByteArray out;
+    out.reserve(qsizetype(units + units / 2));
+    for (std::size_t k = 0; k < units; ++k) {
+        const char16_t u = unit(k);
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
+            const char16_t low = unit(k + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
+                ++k;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF)
+            appendUtf8(out, 0xFFFD);
+        else if (u != 0xFEFF)
+            appendUtf8(out, u);
+    }
+    if (bytes.size() % 2 != 0)
+        appendUtf8(out, 0xFFFD);
+    return out;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view bytes) noexcept
+{
+    return scanUtf8(bytes, false);
+}
+
 QByteArray decodeToUtf8(QByteArray bytes)
 {
     const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
-    if (isValidUtf8(view)) {
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        return bytes;
-    }
-    // Latin-1: each byte is the code point of the same value.
-    qsizetype high = 0;
-    for (char c : view)
-        high += static_cast<unsigned char>(c) >= 0x80;
-    QByteArray out(bytes.size() + high, Qt::Uninitialized);
-    char *o = out.data();
-    for (char ch : view) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            *o++ = ch;
+    if (view.starts_with("\xFF\xFE"))
+        return decodeUtf16(view.substr(2), false);
+    if (view.starts_with("\xFE\xFF"))
+        return decodeUtf16(view.substr(2), true);
+    if (scanUtf8(view, true))
+        return bytes;  // the common case: nothing to change, nothing copied
+
+    // Valid sequences stay as they are, each other byte is taken as the
+    // Latin-1 character of the same value, so every byte survives a save.
+    // Byte-order marks carry nothing and are dropped wherever they stand, so
+    // that a cell's text and the number read from it agree.
+    const auto *p = reinterpret_cast<const unsigned char *>(view.data());
+    const std::size_t n = view.size();
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t run = i;
+        while (run < n && p[run] < 0x80)
+            ++run;
+        out.append(view.data() + i, qsizetype(run - i));
+        i = run;
+        if (i >= n)
+            break;
+        const std::size_t length = sequenceLength(p, i, n);
+        if (length == 0) {
+            appendUtf8(out, p[i]);
+            ++i;
         } else {
-            *o++ = char(0xC0 | (c >> 6));
-            *o++ = char(0x80 | (c & 0x3F));
+            if (!isByteOrderMark(p, i, length))
+                out.append(view.data() + i, qsizetype(length));
+            i += length;
         }
     }
     return out;

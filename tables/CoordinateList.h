@@ -19,9 +19,11 @@ namespace CoordinateList {
 
 // ---- Reading -------------------------------------------------------------
 
-// The file's bytes as UTF-8 text: valid UTF-8 is kept (a leading byte-order
-// mark dropped), anything else is taken as Latin-1 so that every byte
-// survives a later save.
+// The file's bytes as UTF-8 text. A file that starts with a UTF-16 byte-order
+// mark (either byte order) is UTF-16. Otherwise valid UTF-8 sequences are
+// kept and every other byte is taken as its Latin-1 character, so that valid
+// text reads right and every byte survives a later save. Byte-order marks
+// (U+FEFF) are dropped wherever they stand.
 QByteArray decodeToUtf8(QByteArray bytes);
 bool isValidUtf8(std::string_view bytes) noexcept;
 
@@ -33,6 +35,8 @@ public:
     explicit LineSplitter(std::string_view text) noexcept : m_text(text) {}
 
     bool atEnd() const noexcept { return m_pos >= m_text.size(); }
+    // Bytes not read yet.
+    std::size_t remaining() const noexcept { return m_text.size() - std::min(m_pos, m_text.size()); }
     std::string_view next() noexcept;
     // The text not read yet, from the start of the next line.
     std::string_view rest() const noexcept { return m_text.substr(std::min(m_pos, m_text.size())); }

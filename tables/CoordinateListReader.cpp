@@ -68,11 +68,20 @@ void readUtm(ListboxModel &table, int row, std::string_view number, std::string_
 
 } // namespace
 
-void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout)
+// What a row of the entry table holds besides the file's own texts: the row
+// number and the computed numbers, each at most kNumberTextMax characters.
+constexpr std::size_t kComputedTexts = 6 * kNumberTextMax;
+
+void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout,
+                   const std::function<void(std::int64_t line)> &beforeLine)
 {
     const ListboxModel::Batch batch(table);
     RowTexts texts;
+    std::int64_t lineNumber = 1;
     do {
+        ++lineNumber;
+        if (beforeLine)
+            beforeLine(lineNumber);
         const std::string_view line = lines.next();
         const int row = appendEntryRow(table);
         const std::string_view number = texts.rowNumber(Korvane::npts);
@@ -90,6 +99,25 @@ void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout 
         }
         table.setCellCheck(row, 0, true);
     } while (!lines.atEnd());
+}
+
+std::int64_t findOverlongLine(const LineSplitter &lines, const HeaderLayout &layout,
+                              std::size_t rowTextLimit)
+{
+    // Only geographic rows keep texts of the file; no line can be longer
+    // than what is left of it.
+    if (layout.kind != InputKind::LL || lines.remaining() + kComputedTexts <= rowTextLimit)
+        return 0;
+    LineSplitter scan = lines;
+    std::int64_t lineNumber = 1;
+    do {
+        ++lineNumber;
+        std::array<std::string_view, 2> f;
+        splitFields(scan.next(), f);
+        if (f[0].size() + f[1].size() + kComputedTexts > rowTextLimit)
+            return lineNumber;
+    } while (!scan.atEnd());
+    return 0;
 }
 
 } // namespace CoordinateList

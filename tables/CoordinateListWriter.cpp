@@ -10,41 +10,48 @@
 namespace CoordinateList {
 
 namespace {
-// Lines are gathered and handed to the device in large pieces.
+// Lines are gathered and handed to the device in large pieces. Every write is
+// checked: a full disk or a file size limit often shows first as a short
+// write without any error, so the rest is offered again until the device
+// either takes it or reports why it cannot.
 class ChunkedWriter {
 public:
     explicit ChunkedWriter(QIODevice &out) : m_out(out) { m_buffer.reserve(kChunk + 4096); }
-    ~ChunkedWriter() { flush(); }
 
     std::string &buffer() { return m_buffer; }
-    void lineDone()
+    bool failed() const noexcept { return m_failed; }
+    // False once a write has failed: the caller stops.
+    bool lineDone()
     {
         if (m_buffer.size() >= kChunk)
             flush();
+        return !m_failed;
     }
-    void flush()
+    bool flush()
     {
-        // A file device reports a short write (a full disk, a size limit)
-        // without an error; writing the rest makes it say why.
         const char *data = m_buffer.data();
         qint64 left = qint64(m_buffer.size());
-        while (left > 0) {
-            const qint64 written = m_out.write(data, left);
-            if (written <= 0)
-                break;
-            data += written;
-            left -= written;
+        while (!m_failed && left > 0) {
+            const qint64 n = m_out.write(data, left);
+            if (n <= 0)
+                m_failed = true;
+            else {
+                data += n;
+                left -= n;
+            }
         }
         m_buffer.clear();
+        return !m_failed;
     }
 
 private:
     static constexpr std::size_t kChunk = 1 << 20;
     QIODevice &m_out;
     std::string m_buffer;
+    bool m_failed = false;
 };
 
-std::int64_t appendEntryRows(ChunkedWriter &writer, const ListboxModel &table, SaveMode mode)
+WriteResult appendEntryRows(ChunkedWriter &writer, const ListboxModel &table, SaveMode mode)
 {
     const std::span<const int> columns = savedColumns(mode);
     std::array<std::string_view, 5> fields;
@@ -58,27 +65,28 @@ std::int64_t appendEntryRows(ChunkedWriter &writer, const ListboxModel &table, S
         for (std::size_t i = 0; i < columns.size(); ++i)
             fields[i] = table.cellUtf8(row, columns[i]);
         appendLine(writer.buffer(), std::span(fields.data(), columns.size()));
-        writer.lineDone();
+        if (!writer.lineDone())
+            return {false, skipped};
     }
-    return skipped;
+    return {writer.flush(), skipped};
 }
 
 } // namespace
 
-std::int64_t writeEntryTable(QIODevice &out, const ListboxModel &table, SaveMode mode)
+WriteResult writeEntryTable(QIODevice &out, const ListboxModel &table, SaveMode mode)
 {
     ChunkedWriter writer(out);
     appendLine(writer.buffer(), headerLine(mode));
     return appendEntryRows(writer, table, mode);
 }
 
-std::int64_t writeEntryRows(QIODevice &out, const ListboxModel &table, SaveMode mode)
+WriteResult writeEntryRows(QIODevice &out, const ListboxModel &table, SaveMode mode)
 {
     ChunkedWriter writer(out);
     return appendEntryRows(writer, table, mode);
 }
 
-void writeWholeTable(QIODevice &out, const ListboxModel &table)
+WriteResult writeWholeTable(QIODevice &out, const ListboxModel &table)
 {
     ChunkedWriter writer(out);
     const int rows = table.rowCount();
@@ -88,8 +96,10 @@ void writeWholeTable(QIODevice &out, const ListboxModel &table)
         for (int column = 1; column < columns; ++column)
             fields[std::size_t(column - 1)] = table.cellUtf8(row, column);
         appendLine(writer.buffer(), fields);
-        writer.lineDone();
+        if (!writer.lineDone())
+            return {false, 0};
     }
+    return {writer.flush(), 0};
 }
 
 } // namespace CoordinateList

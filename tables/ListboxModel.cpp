@@ -22,7 +22,19 @@ RowCells &RowCells::operator=(RowCells &&other) noexcept
 
 RowCells::~RowCells() { std::free(m_block); }
 
-void RowCells::setText(int column, std::string_view text)
+bool RowCells::fits(std::span<const std::size_t> sizes, std::size_t limit) noexcept
+{
+    limit = std::min(limit, kMaxText);
+    std::size_t total = 0;
+    for (std::size_t size : sizes) {
+        if (size > limit - total)  // no sum that could wrap
+            return false;
+        total += size;
+    }
+    return true;
+}
+
+bool RowCells::setText(int column, std::string_view text, std::size_t limit)
 {
     const int n = columns();
     if (column < n) {
@@ -30,30 +42,29 @@ void RowCells::setText(int column, std::string_view text)
         if (old.size() == text.size()) {
             if (!text.empty())
                 std::memcpy(const_cast<char *>(old.data()), text.data(), text.size());
-            return;
+            return true;
         }
     } else if (text.empty()) {
-        return;  // a missing cell already reads as empty
+        return true;  // a missing cell already reads as empty
     }
-    rebuild(std::max(n, column + 1), column, std::span(&text, 1));
+    return rebuild(std::max(n, column + 1), column, std::span(&text, 1), limit);
 }
 
-void RowCells::setTexts(int first, std::span<const std::string_view> texts)
+bool RowCells::setTexts(int first, std::span<const std::string_view> texts, std::size_t limit)
 {
     const int n = columns();
     const int end = first + static_cast<int>(texts.size());
     bool sameSizes = end <= n;
     for (int i = first; sameSizes && i < end; ++i)
         sameSizes = text(i).size() == texts[std::size_t(i - first)].size();
-    if (!sameSizes) {
-        rebuild(std::max(n, end), first, texts);
-        return;
-    }
+    if (!sameSizes)
+        return rebuild(std::max(n, end), first, texts, limit);
     for (int i = first; i < end; ++i) {
         const std::string_view piece = texts[std::size_t(i - first)];
         if (!piece.empty())
             std::memcpy(const_cast<char *>(text(i).data()), piece.data(), piece.size());
     }
+    return true;
 }
 
 void RowCells::setCheck(int column, bool checked)
@@ -61,7 +72,7 @@ void RowCells::setCheck(int column, bool checked)
     if (column >= columns()) {
         if (!checked)
             return;
-        rebuild(column + 1, 0, {});
+        rebuild(column + 1, 0, {});  // the text stays as it is: always fits
     }
     unsigned char &byte = checks()[column / 8];
     const auto bit = static_cast<unsigned char>(1u << (column % 8));
@@ -74,21 +85,29 @@ void RowCells::truncate(int columns)
         rebuild(columns, 0, {});
 }
 
-void RowCells::rebuild(int columns, int first, std::span<const std::string_view> texts)
+bool RowCells::rebuild(int columns, int first, std::span<const std::string_view> texts,
+                       std::size_t limit)
 {
     const int oldColumns = this->columns();
     if (columns == 0) {
         std::free(m_block);
         m_block = nullptr;
-        return;
+        return true;
     }
     const int end = first + static_cast<int>(texts.size());
     auto piece = [&](int i) {
         return i >= first && i < end ? texts[std::size_t(i - first)] : this->text(i);
     };
+    // The offsets are 32-bit: a row that would pass the limit is refused
+    // whole rather than wrapped.
+    limit = std::min(limit, kMaxText);
     std::size_t total = 0;
-    for (int i = 0; i < columns; ++i)
-        total += piece(i).size();
+    for (int i = 0; i < columns; ++i) {
+        const std::size_t size = piece(i).size();
+        if (size > limit - total)
+            return false;
+        total += size;
+    }
 
     auto *block = static_cast<unsigned char *>(std::malloc(headerSize(columns) + total));
     if (!block)
@@ -112,6 +131,7 @@ void RowCells::rebuild(int columns, int first, std::span<const std::string_view>
     }
     std::free(m_block);
     m_block = block;
+    return true;
 }
 
 // ---- ListboxModel ----
@@ -157,8 +177,8 @@ bool ListboxModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     if (role == Qt::EditRole) {
         const QByteArray text = value.toString().toUtf8();
-        setCellUtf8(index.row(), index.column(), std::string_view(text.constData(), text.size()));
-        return true;
+        return setCellUtf8(index.row(), index.column(),
+                           std::string_view(text.constData(), std::size_t(text.size())));
     }
     if (role == Qt::CheckStateRole) {
         setCellCheck(index.row(), index.column(), value.toInt() == Qt::Checked);
@@ -351,24 +371,28 @@ void ListboxModel::clearRows()
         endResetModel();
 }
 
-void ListboxModel::setCellUtf8(int row, int column, std::string_view text)
+bool ListboxModel::setCellUtf8(int row, int column, std::string_view text)
 {
     if (!contains(row, column))
-        return;
+        return false;
     RowCells &cells = m_rows[static_cast<std::size_t>(row)];
     if (cells.text(column) == text)
-        return;
-    cells.setText(column, text);
+        return true;
+    if (!cells.setText(column, text, m_rowTextLimit))
+        return false;
     announceCells(row, row, column, column, Changed::Text);
+    return true;
 }
 
-void ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_view> texts)
+bool ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_view> texts)
 {
     if (texts.empty() || !contains(row, first))
-        return;
+        return false;
     texts = texts.first(std::min<std::size_t>(texts.size(), std::size_t(m_columns - first)));
-    m_rows[static_cast<std::size_t>(row)].setTexts(first, texts);
+    if (!m_rows[static_cast<std::size_t>(row)].setTexts(first, texts, m_rowTextLimit))
+        return false;
     announceCells(row, row, first, first + int(texts.size()) - 1, Changed::Text);
+    return true;
 }
 
 void ListboxModel::setCellCheck(int row, int column, bool checked)

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -14,9 +15,15 @@
 #include <vector>
 
 // One row: [column count][end offset of each cell][check bits][text], or no
-// block at all for a row whose cells are all empty and unchecked.
+// block at all for a row whose cells are all empty and unchecked. The end
+// offsets are 32-bit: a change that would take a row's text past kMaxText
+// bytes is refused and leaves the row as it was.
 class RowCells {
 public:
+    static constexpr std::size_t kMaxText = UINT32_MAX;
+    // Whether cells of these sizes fit into one row under `limit`.
+    static bool fits(std::span<const std::size_t> sizes, std::size_t limit = kMaxText) noexcept;
+
     RowCells() = default;
     RowCells(RowCells &&other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
     RowCells &operator=(RowCells &&other) noexcept;
@@ -27,9 +34,12 @@ public:
     int columns() const noexcept;
     std::string_view text(int column) const noexcept;
     bool check(int column) const noexcept;
-    void setText(int column, std::string_view text);
+    // False, and nothing changed, when the row's text would pass `limit`
+    // (at most kMaxText).
+    bool setText(int column, std::string_view text, std::size_t limit = kMaxText);
     // Cells first, first + 1, ... at once: one rebuild instead of one per cell.
-    void setTexts(int first, std::span<const std::string_view> texts);
+    bool setTexts(int first, std::span<const std::string_view> texts,
+                  std::size_t limit = kMaxText);
     void setCheck(int column, bool checked);
     // Drops the cells from `columns` on.
     void truncate(int columns);
@@ -41,7 +51,8 @@ private:
     std::uint32_t textSize() const noexcept;
     // Rebuilds the block with `columns` cells, the cells from `first` on
     // replaced by `texts` (none when `texts` is empty).
-    void rebuild(int columns, int first, std::span<const std::string_view> texts);
+    bool rebuild(int columns, int first, std::span<const std::string_view> texts,
+                 std::size_t limit = kMaxText);
 
     static constexpr std::size_t kCountSize = sizeof(std::uint32_t);
     static std::size_t headerSize(int columns) noexcept
@@ -151,11 +162,19 @@ public:
         return contains(row, column) ? m_rows[static_cast<std::size_t>(row)].text(column)
                                      : std::string_view();
     }
-    void setCellUtf8(int row, int column, std::string_view text);
-    void setCellsUtf8(int row, int first, std::span<const std::string_view> texts);
-    void setCellsUtf8(int row, int first, std::initializer_list<std::string_view> texts)
+    // False when the row cannot hold the text (rowTextLimit): nothing changes.
+    bool setCellUtf8(int row, int column, std::string_view text);
+    bool setCellsUtf8(int row, int first, std::span<const std::string_view> texts);
+    bool setCellsUtf8(int row, int first, std::initializer_list<std::string_view> texts)
     {
-        setCellsUtf8(row, first, std::span(texts.begin(), texts.size()));
+        return setCellsUtf8(row, first, std::span(texts.begin(), texts.size()));
+    }
+    // The most text one row holds, in bytes: RowCells::kMaxText, or less
+    // where a test asks for it.
+    std::size_t rowTextLimit() const noexcept { return m_rowTextLimit; }
+    void setRowTextLimit(std::size_t limit) noexcept
+    {
+        m_rowTextLimit = std::min(limit, RowCells::kMaxText);
     }
     bool cellCheck(int row, int column) const noexcept
     {
@@ -205,6 +224,7 @@ private:
     int m_columns = 0;
     int m_batchDepth = 0;
     Pending m_pending;
+    std::size_t m_rowTextLimit = RowCells::kMaxText;
     std::vector<QString> m_headings;
     std::vector<ColumnType> m_types;
     std::vector<RowCells> m_rows;

@@ -105,16 +105,26 @@ void TestCoordinateList::decoding_data()
     QTest::addRow("UTF-8 kept") << QByteArray("Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")
                                 << QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
     QTest::addRow("leading BOM dropped") << QByteArray("\xEF\xBB\xBFLongitude") << "Longitude";
-    QTest::addRow("inner BOM kept") << QByteArray("A\xEF\xBB\xBF")
-                                    << QString::fromUtf8("A\xEF\xBB\xBF");
+    QTest::addRow("inner BOM dropped") << QByteArray("A\xEF\xBB\xBF-70\t\xEF\xBB\xBF")
+                                       << "A-70\t";
     QTest::addRow("Latin-1") << QByteArray("Caf\xE9\t-70") << QString::fromUtf8("Caf\xC3\xA9\t-70");
     QTest::addRow("NUL bytes are text") << QByteArray("1\0\t2", 4) << QString(QChar(u'1')) + QChar(0) + "\t2";
     QTest::addRow("overlong form is not UTF-8") << QByteArray("\xC0\xAF") << QString::fromUtf8("\xC3\x80\xC2\xAF");
     QTest::addRow("surrogate is not UTF-8") << QByteArray("\xED\xA0\x80") << QString::fromUtf8("\xC3\xAD\xC2\xA0\xC2\x80");
     QTest::addRow("cut sequence at the end") << QByteArray("ab\xE2\x82") << QString::fromUtf8("ab\xC3\xA2\xC2\x82");
     QTest::addRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QString::fromUtf8("\xC3\xB4\xC2\x90\xC2\x80\xC2\x80");
-    QTest::addRow("BOM of a Latin-1 file is text") << QByteArray("\xEF\xBB\xBF\xFF")
-                                                   << QString::fromUtf8("\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xBF");
+    QTest::addRow("one bad byte spoils nothing else")
+        << QByteArray("Caf\xC3\xA9\t\xE9\t\xE2\x82\xAC\xFF") << QString::fromUtf8("Caf\xC3\xA9\t\xC3\xA9\t\xE2\x82\xAC\xC3\xBF");
+    QTest::addRow("BOM before a bad byte dropped") << QByteArray("\xEF\xBB\xBF\xFF") << QString::fromUtf8("\xC3\xBF");
+    QTest::addRow("cut sequence inside") << QByteArray("\xE2\x82-70") << QString::fromUtf8("\xC3\xA2\xC2\x82-70");
+    QTest::addRow("UTF-16 LE") << QByteArray("\xFF\xFE" "L\0o\0\t\0\xE9\0\xAC\x20\n\0", 14)
+                               << QString::fromUtf8("Lo\t\xC3\xA9\xE2\x82\xAC\n");
+    QTest::addRow("UTF-16 BE") << QByteArray("\xFE\xFF" "\0-\0" "7\0\t\xFE\xFF\0" "1", 12) << "-7\t1";
+    QTest::addRow("UTF-16 surrogate pair") << QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6)
+                                           << QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::addRow("UTF-16 lone surrogate, odd byte") << QByteArray("\xFF\xFE\x00\xDCx\0y", 7)
+                                                     << QString::fromUtf8("\xEF\xBF\xBDx\xEF\xBF\xBD");
+    QTest::addRow("empty UTF-16") << QByteArray("\xFE\xFF") << "";
 }
 
 void TestCoordinateList::decoding()
@@ -128,10 +138,15 @@ void TestCoordinateList::decoding()
 
 void TestCoordinateList::latin1KeepsEveryByte()
 {
-    QByteArray all;
+    QByteArray all("x");  // not read as a UTF-16 byte-order mark
     for (int c = 255; c >= 0; --c)
         all.append(char(c));
     QCOMPARE(QString::fromUtf8(decodeToUtf8(all)).toLatin1(), all);
+
+    // Valid sequences between invalid bytes are kept as UTF-8.
+    const QByteArray mixed = all + "\xC3\xA9" + all;
+    QCOMPARE(QString::fromUtf8(decodeToUtf8(mixed)),
+             QString::fromLatin1(all) + QChar(0xE9) + QString::fromLatin1(all));
 }
 
 void TestCoordinateList::header_data()

@@ -1,5 +1,7 @@
 // File > Open, New and the three saves, used through the menus of the main
 // window with scripted file dialogs and the prompts answered as a user would.
+#include "CoordinateList.h"
+#include "ListboxModel.h"
 #include "MenuBar1.h"
 #include "SelectDatumDialog.h"
 #include "UTMZoneDialog.h"
@@ -27,12 +29,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <optional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -85,6 +88,11 @@ private slots:
     void openUnreadableChangesNothing();
     void openBadInput_data();
     void openBadInput();
+    void openEncodings_data();
+    void openEncodings();
+    void openManyBadLinesShowsEachTextOnce_data();
+    void openManyBadLinesShowsEachTextOnce();
+    void openRefusesOverlongRow();
 
     void saveUtmSkipsUncheckedRows();
     void saveReadsBack_data();
@@ -94,6 +102,7 @@ private slots:
     void saveEntryTableWhenParsedFileIsNotShown();
     void saveUnwritableTarget_data();
     void saveUnwritableTarget();
+    void saveUnderFileSizeLimit_data();
     void saveUnderFileSizeLimit();
 
     void newTable_data();
@@ -284,11 +293,11 @@ void TestFileCommands::openRecognisesHeaders_data()
         << QByteArray("Zone\tEastings\tNorthings\tName\n406000\t6347000\n-19\t406000\t6347000\tA\n")
         << "UTM" << "utm"
         << QStringList{"  1\t0\t0\t0\t406000\t6347000", "  2\t0\t0\t0\t-19\t406000"}
-        << QStringList{invalidZone, unableToTranslate, invalidZone, unableToTranslate};
+        << QStringList{invalidZone + " (2 lines: 2, 3)", unableToTranslate + " (2 lines: 2, 3)"};
     QTest::addRow("failed line writes 0, not the previous point")
         << QByteArray("Zone\tEastings\tNorthings\n18\t500123\t4649776\nx\t500123\t4649776\n")
         << "UTM" << "utm" << QStringList{"  1\t*\t*\t18\t500123\t4649776", "  2\t0\t0\t0\t500123\t4649776"}
-        << QStringList{invalidZone, unableToTranslate};
+        << QStringList{invalidZone + " (1 line: 3)", unableToTranslate + " (1 line: 3)"};
     QTest::addRow("neither keyword")
         << QByteArray("Name\tValue\nfoo\tbar\n") << "?" << "-" << QStringList{"  1\t\t\t\t\t"}
         << QStringList();
@@ -388,11 +397,18 @@ void TestFileCommands::openRefusedZone_data()
     QTest::addRow("small fraction") << "-0.5";
 }
 
+// A refused zone changes nothing: the prompts come before the table, its
+// title, the datum, the zone mode and the input kind are touched.
 void TestFileCommands::openRefusedZone()
 {
     QFETCH(QString, typed);
-    QTest::mouseClick(w->RadioButton1, Qt::LeftButton);
+    open(writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n12.5\t45\n"));
+    QTest::mouseClick(w->RadioButton2, Qt::LeftButton);
     Korvane::FixedUTMZone = true;
+    w->menuBar1()->setChecked(QStringLiteral("UTMZoneFixed"), true);
+    w->menuBar1()->setChecked(QStringLiteral("UTMZoneVariable"), false);
+    const QList<QStringList> before{row(0), row(1)};
+    const Korvane::ZoneArray zone = Korvane::utmZone;
     const QString path = writeFile(QStringLiteral("en.txt"), "Eastings\tNorthings\n406000\t6347000\n");
     ui->openAnswers << path;
     answer<SelectDatumDialog>([](SelectDatumDialog *d) {
@@ -411,15 +427,28 @@ void TestFileCommands::openRefusedZone()
     });
 
     QCOMPARE(w->_FileOpen_Action(), false);
+    QCOMPARE(watch.shown, (QStringList{"SelectDatumDialog", "SelectDatumDialog", "UTMZoneDialog"}));
     QCOMPARE(ui->messages, QStringList{noZone});
-    QCOMPARE(w->Listbox1->rowCount(), 0);
-    QCOMPARE(Korvane::npts, 0);
-    QCOMPARE(w->windowTitle(), QStringLiteral("en.txt"));
-    QCOMPARE(w->PopupMenu1->currentIndex(), 1);
-    QCOMPARE(Korvane::b, 6356752.3);
-    QCOMPARE(Korvane::FixedUTMZone, false);
-    QCOMPARE(QString::fromStdString(Korvane::DataAsEntered), QStringLiteral("UTM"));
-    QVERIFY(w->RadioButton1->isChecked());  // the mode is set only after a zone is given
+    QCOMPARE(w->Listbox1->rowCount(), 2);
+    QCOMPARE(Korvane::npts, 2);
+    QCOMPARE(row(0), before[0]);
+    QCOMPARE(row(1), before[1]);
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->PopupMenu1->currentIndex(), 0);
+    QCOMPARE(Korvane::a, 6378137.0);
+    QCOMPARE(Korvane::b, 6356752.31425);
+    QCOMPARE(Korvane::utmZone, zone);
+    QCOMPARE(Korvane::FixedUTMZone, true);
+    QVERIFY(w->menuBar1()->isChecked(QStringLiteral("UTMZoneFixed")));
+    QVERIFY(!w->menuBar1()->isChecked(QStringLiteral("UTMZoneVariable")));
+    QCOMPARE(QString::fromStdString(Korvane::DataAsEntered), QStringLiteral("LL"));
+    QVERIFY(w->RadioButton2->isChecked());
+
+    // The datum popup was put back quietly: a later datum change still
+    // recalculates from the old table.
+    w->PopupMenu1->setCurrentIndex(2);
+    QCOMPARE(Korvane::a, 6378206.4);
+    QCOMPARE(ui->messages, QStringList{noZone});
 }
 
 void TestFileCommands::openResetsModeAndAsksDatum()
@@ -544,7 +573,7 @@ void TestFileCommands::openBadInput_data()
         << "huge_zone.txt" << "UTM" << 2
         << QList<Cell>{{0, 3, "9223372036854775807"}, {0, 1, "0"}, {0, 2, "0"},
                        {1, 3, "-9223372036854775808"}, {1, 1, "0"}}
-        << 4;
+        << 2;
     QTest::addRow("longitude -1e300 in the south")
         << "huge_longitude.txt" << "LL" << 2
         << QList<Cell>{{0, 1, "-1e300"}, {0, 3, "9223372036854775807"},
@@ -554,7 +583,7 @@ void TestFileCommands::openBadInput_data()
         << "zone_1e300.txt" << "UTM" << 2
         << QList<Cell>{{0, 3, "-9223372036854775808"}, {0, 1, "0"}, {0, 2, "0"},
                        {1, 3, "9223372036854775807"}, {1, 1, "0"}}
-        << 4;
+        << 2;
     QTest::addRow("Latin-1 file")
         << "latin1.txt" << "LL" << 1
         << QList<Cell>{{0, 1, QString::fromUtf8("-70\xC2\xB0")}, {0, 2, QString::fromUtf8("-33\xC2\xB0")},
@@ -575,6 +604,127 @@ void TestFileCommands::openBadInput()
     for (const Cell &c : cells)
         QCOMPARE(cell(c.row, c.column), c.text);
     QTEST(int(ui->messages.size()), "messages");
+}
+
+void TestFileCommands::openEncodings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<Cell>>("cells");
+    const auto utf16 = [](const QString &text, bool bigEndian) {
+        QByteArray out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+        }
+        return out;
+    };
+    const QString list = QString::fromUtf8("Longitude\tLatitude\r\n-70\xC2\xB0\t-33\r\n10\t45 caf\xC3\xA9\r\n");
+    const QList<Cell> listCells{{0, 1, QString::fromUtf8("-70\xC2\xB0")}, {0, 3, "-19"},
+                                {1, 2, QString::fromUtf8("45 caf\xC3\xA9")}, {1, 3, "32"}};
+    QTest::addRow("UTF-16 LE with its mark") << utf16(list, false) << listCells;
+    QTest::addRow("UTF-16 BE with its mark") << utf16(list, true) << listCells;
+    QTest::addRow("one Latin-1 byte keeps the UTF-8 text right")
+        << QByteArray("Longitude\tLatitude\n-70\xB0\t-33\n10\t45 caf\xC3\xA9\n")
+        << QList<Cell>{{0, 1, QString::fromUtf8("-70\xC2\xB0")}, {0, 3, "-19"},
+                       {1, 2, QString::fromUtf8("45 caf\xC3\xA9")}};
+    QTest::addRow("mark inside a geographic line")
+        << QByteArray("Longitude\tLatitude\n\xEF\xBB\xBF-70\t-33\xEF\xBB\xBF\n")
+        << QList<Cell>{{0, 1, "-70"}, {0, 2, "-33"}, {0, 3, "-19"}};
+    QTest::addRow("mark inside a UTM line")
+        << QByteArray("Zone\tEastings\tNorthings\n\xEF\xBB\xBF-19\t406000\t6347000\n")
+        << QList<Cell>{{0, 3, "-19"}, {0, 4, "406000"}};
+}
+
+void TestFileCommands::openEncodings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<Cell>, cells);
+    open(writeFile(QStringLiteral("list.txt"), content));
+    QCOMPARE(w->Listbox1->rowCount(), int(content.count('\n')) - 1);
+    for (const Cell &c : cells)
+        QCOMPARE(cell(c.row, c.column), c.text);
+    QCOMPARE(ui->messages, QStringList());
+    checkComputed(0, Korvane::DataAsEntered == "LL");
+
+    // What was read is saved as UTF-8 and reads back the same.
+    const QString out = dir->filePath(QStringLiteral("out.txt"));
+    save(QStringLiteral("FileSaveTable"), out);
+    const QByteArray saved = readAll(out);
+    QVERIFY(CoordinateList::isValidUtf8(std::string_view(saved.constData(), std::size_t(saved.size()))));
+    for (const Cell &c : cells)
+        QVERIFY2(QString::fromUtf8(saved).contains(c.text), qPrintable(c.text));
+}
+
+void TestFileCommands::openManyBadLinesShowsEachTextOnce_data()
+{
+    QTest::addColumn<QList<int>>("badLines");  // data lines (counted from 1) without a usable zone
+    QTest::addColumn<QStringList>("messages");
+    QList<int> all;
+    for (int i = 1; i <= 1000; ++i)
+        all << i;
+    QTest::addRow("every line of 1,000")
+        << all << QStringList{invalidZone + " (1,000 lines: 2, 3, 4, ...)",
+                              unableToTranslate + " (1,000 lines: 2, 3, 4, ...)"};
+    QTest::addRow("three scattered lines")
+        << QList<int>{4, 500, 1000}
+        << QStringList{invalidZone + " (3 lines: 5, 501, 1001)",
+                       unableToTranslate + " (3 lines: 5, 501, 1001)"};
+    QTest::addRow("one line") << QList<int>{7}
+                              << QStringList{invalidZone + " (1 line: 8)", unableToTranslate + " (1 line: 8)"};
+}
+
+// One modal box per text at the end of the read, never one per line; a
+// single edit afterwards reports as it happens.
+void TestFileCommands::openManyBadLinesShowsEachTextOnce()
+{
+    QFETCH(QList<int>, badLines);
+    QByteArray content("Zone\tEastings\tNorthings\n");
+    for (int i = 1; i <= 1000; ++i)
+        content += (badLines.contains(i) ? "0" : "-19") + QByteArray("\t406000\t6347000\n");
+    open(writeFile(QStringLiteral("zones.txt"), content));
+    QCOMPARE(w->Listbox1->rowCount(), 1000);
+    QTEST(ui->messages, "messages");
+
+    ui->messages.clear();
+    w->Listbox1->editCell(1, 3);
+    QVERIFY(w->Listbox1->cellEditor());
+    QTest::keyClicks(w->Listbox1->cellEditor(), "x");
+    QCOMPARE(ui->messages, (QStringList{invalidZone, unableToTranslate}));
+}
+
+// A row's cells end at 32-bit offsets: a line that would not fit is refused
+// by name before anything changes (the limit made small here).
+void TestFileCommands::openRefusesOverlongRow()
+{
+    open(writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n"));
+    const QStringList before = row(0);
+    w->Listbox1->tableModel().setRowTextLimit(1000);
+    watch.shown.clear();
+
+    QByteArray content("Longitude\tLatitude\n1\t2\n3\t4\n");
+    content += "5\t" + QByteArray(500, '6') + "\t" + QByteArray(2000, '7') + "\n";  // ignored field
+    const QString fine = writeFile(QStringLiteral("fine.txt"), content);
+    content += "8\t" + QByteArray(1000, '9') + "\n";
+    const QString path = writeFile(QStringLiteral("long.txt"), content);
+
+    ui->openAnswers << path;
+    QCOMPARE(w->_FileOpen_Action(), false);
+    QCOMPARE(watch.shown, QStringList());
+    QCOMPARE(ui->messages.size(), 1);
+    QVERIFY2(ui->messages[0].contains(QDir::toNativeSeparators(path)), qPrintable(ui->messages[0]));
+    QVERIFY2(ui->messages[0].contains(QStringLiteral("line 5")), qPrintable(ui->messages[0]));
+    QCOMPARE(w->Listbox1->rowCount(), 1);
+    QCOMPARE(row(0), before);
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+
+    // A UTM list keeps only numbers: its long lines fit, as does the same
+    // list without the long line.
+    open(fine);
+    QCOMPARE(w->Listbox1->rowCount(), 3);
+    QCOMPARE(cell(2, 2).size(), 500);
+    open(writeFile(QStringLiteral("utm.txt"), "Zone\tEastings\tNorthings\n-19\t406000\t6347000" + QByteArray(3000, '0') + "\n"));
+    QCOMPARE(w->Listbox1->rowCount(), 1);
+    QCOMPARE(cell(0, 3), QStringLiteral("-19"));
 }
 
 // ---- Saves -----------------------------------------------------------------
@@ -724,29 +874,63 @@ void TestFileCommands::saveUnwritableTarget()
     QCOMPARE(readAll(dir->filePath(QStringLiteral("folder/kept.txt"))), QByteArray("kept"));
 }
 
+void TestFileCommands::saveUnderFileSizeLimit_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("parsedFile");
+    QTest::addRow("Save Table") << "FileSaveTable" << false;
+    QTest::addRow("Save UTM") << "FileSaveUTM" << false;
+    QTest::addRow("Save Long-Latitude") << "FileSaveLongLatitude" << false;
+    QTest::addRow("Parsed File tab") << "FileSaveTable" << true;
+}
+
+// A full disk as a file size limit: the save must fail loudly and leave the
+// old file byte for byte.
 void TestFileCommands::saveUnderFileSizeLimit()
 {
-    // Large enough for the writer to hand the file its text in big pieces.
+    QFETCH(QString, item);
+    QFETCH(bool, parsedFile);
     QByteArray content("Longitude\tLatitude\n");
-    for (int i = 0; i < 2000; ++i)
-        content += "-70.123456\t-33.654321\n";
-    open(writeFile(QStringLiteral("ll.txt"), content));
-    const QString target = writeFile(QStringLiteral("out.txt"), "old contents\n");
+    for (int i = 0; i < 20000; ++i)
+        content += "-70." + QByteArray::number(i) + "\t-33." + QByteArray::number(i) + "\n";
+    open(writeFile(QStringLiteral("big.txt"), content));
+    QCOMPARE(w->Listbox1->rowCount(), 20000);
+    toggleCheck(5);  // a skip message must not follow a failed save
+    if (parsedFile) {
+        Listbox *parsed = w->Listbox2;
+        parsed->setColumnCount(3);
+        for (int r = 0; r < 20000; ++r) {
+            parsed->addRow();
+            parsed->setCell(r, 1, QStringLiteral("parsed row %1").arg(r));
+            parsed->setCell(r, 2, QStringLiteral("-70.%1").arg(r));
+        }
+        w->TabPanel1->setCurrentIndex(1);
+    }
+    const QByteArray old("old contents\n");
+    const QString out = writeFile(QStringLiteral("out.txt"), old);
+    const QStringList filesBefore = QDir(dir->path()).entryList(QDir::Files);
 
-    // Past the limit a write fails instead of killing the process.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const rlimit limited{20000, old.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limited);
-    save(QStringLiteral("FileSaveTable"), target);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    save(item, out);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
 
     QCOMPARE(ui->messages.size(), 1);
-    QVERIFY2(ui->messages[0].contains(QDir::toNativeSeparators(target)), qPrintable(ui->messages[0]));
-    QCOMPARE(readAll(target), QByteArray("old contents\n"));
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"ll.txt", "out.txt"}));
+    const QString &message = ui->messages[0];
+    QVERIFY2(message.contains(QDir::toNativeSeparators(out)), qPrintable(message));
+    QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(message));
+    QCOMPARE(readAll(out), old);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), filesBefore);  // no partial copy left
+
+    // Without the limit the same save goes through.
+    save(item, out);
+    QCOMPARE(ui->messages.size(), parsedFile ? 1 : 2);
+    QVERIFY(readAll(out).size() > 64 * 1024);
 }
 
 // ---- File > New ------------------------------------------------------------

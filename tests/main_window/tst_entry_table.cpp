@@ -663,8 +663,9 @@ void TestEntryTable::failedRowsInPassGetZero()
     w->Listbox1->setCell(2, 3, QStringLiteral("99"));  // no such zone
     w->RadioButton2->click();
     chooseDatum(*w, 1);
-    QCOMPARE(m_ui->messages,
-             (QStringList{invalidZone, unableToTranslate, invalidZone, unableToTranslate}));
+    // One box per text when the pass ends, with the rows it concerns.
+    QCOMPARE(m_ui->messages, (QStringList{invalidZone + " (2 rows: 2, 3)",
+                                          unableToTranslate + " (2 rows: 2, 3)"}));
     QVERIFY(qAbs(w->Listbox1->cell(0, 1).toDouble() + 70) < 1e-6);
     for (int row : {1, 2}) {
         QCOMPARE(w->Listbox1->cell(row, 1), QStringLiteral("0"));

@@ -9,7 +9,7 @@ KorvaneStateGuard::KorvaneStateGuard()
       m_fixedUtmZone(Korvane::FixedUTMZone),
       m_npts(Korvane::npts),
       m_dataAsEntered(Korvane::DataAsEntered),
-      m_messageHandler(Korvane::currentMessageHandler())
+      m_messageHandler(Korvane::messageHandler())
 {
 }
 
