@@ -4,6 +4,7 @@
 #include "Listbox.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
+#include "PassMessages.h"
 #include "PointRows.h"
 
 #include <charconv>
@@ -98,6 +99,9 @@ Result fillParsedTable(const Listbox &preview, const Choices &choices, Listbox &
 
     const int rows = from.rowCount();
     const std::int64_t first = std::min<std::int64_t>(choices.firstRow, rows);
+    // Rejected zones are told once per text when the table is done, with the
+    // Parsed File row numbers they concern.
+    const PassMessages messages(PassMessages::Unit::Rows);
     for (int i = int(first); i < rows; ++i) {
         if (!from.cellCheck(i, 0))
             continue;
@@ -107,6 +111,7 @@ Result fillParsedTable(const Listbox &preview, const Choices &choices, Listbox &
             continue;
 
         ++n;
+        messages.at(n);
         for (int c = 0; c < columns; ++c) {
             const int source = layout.source[std::size_t(c)];
             if (source >= 0)

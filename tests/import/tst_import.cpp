@@ -653,15 +653,15 @@ void TestImport::okayUtm_data()
         << QStringList{"-18"} << QStringList();
     QTest::addRow("no zone at all: 0, both messages")
         << QByteArray("E,N\n" + e + "," + n + "\n") << Choose{{}, "UTM", "1", "2"}
-        << QStringList{"0"} << QStringList{invalidZone, unableToTranslate};
-    QTest::addRow("zone 62 and a huge zone, per row")
+        << QStringList{"0"} << QStringList{invalidZone + " (1 row: 1)", unableToTranslate + " (1 row: 1)"};
+    QTest::addRow("zone 62 and a huge zone, told once for both rows")
         << QByteArray("Z,E,N\n62," + e + "," + n + "\n99999999999999999999," + e + "," + n + "\n")
         << Choose{{}, "UTM", "2", "3", "1"} << QStringList{"62", "9223372036854775807"}
-        << QStringList{invalidZone, unableToTranslate, invalidZone, unableToTranslate};
+        << QStringList{invalidZone + " (2 rows: 1, 2)", unableToTranslate + " (2 rows: 1, 2)"};
     QTest::addRow("typed zone 99999999999999999999")
         << QByteArray("E,N\n" + e + "," + n + "\n")
         << Choose{{}, "UTM", "1", "2", {}, "99999999999999999999"}
-        << QStringList{"9223372036854775807"} << QStringList{invalidZone, unableToTranslate};
+        << QStringList{"9223372036854775807"} << QStringList{invalidZone + " (1 row: 1)", unableToTranslate + " (1 row: 1)"};
 }
 
 void TestImport::okayUtm()
