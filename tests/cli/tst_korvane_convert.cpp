@@ -5,6 +5,7 @@
 #include "MenuBar.h"
 #include "MenuBar1.h"
 #include "NumberText.h"
+#include "PassMessages.h"
 #include "ScriptedUiServices.h"
 #include "SelectDatumDialog.h"
 #include "UTMZoneDialog.h"
@@ -25,9 +26,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -295,13 +300,32 @@ void TestKorvaneConvert::matchesGuiSaves()
     const QByteArray gui = guiSave(fixture(file), datum, zone, item);
     QCOMPARE(run.out, gui);
 
-    // Each message of the GUI is one line of standard error, naming the line.
-    QStringList messages;
+    // Standard error names each failing line; the GUI tells each text once
+    // for the whole file, with the count and the first line numbers.
+    struct Told {
+        std::string text;
+        std::vector<std::int64_t> lines;
+    };
+    std::vector<Told> told;
     for (const QByteArray &line : run.err.split('\n')) {
         if (line.isEmpty())
             continue;
         QVERIFY2(line.startsWith(file.toUtf8() + ':'), line.constData());
-        messages << QString::fromUtf8(line.mid(line.indexOf(": ") + 2));
+        const qsizetype textAt = line.indexOf(": ");
+        const std::int64_t number = line.mid(file.size() + 1, textAt - file.size() - 1).toLongLong();
+        const std::string text = line.mid(textAt + 2).toStdString();
+        auto same = std::find_if(told.begin(), told.end(),
+                                 [&text](const Told &t) { return t.text == text; });
+        if (same == told.end())
+            same = told.insert(told.end(), Told{text, {}});
+        same->lines.push_back(number);
+    }
+    QStringList messages;
+    for (const Told &t : told) {
+        const std::size_t shown = std::min<std::size_t>(t.lines.size(), PassMessages::kShownNumbers);
+        messages << PassMessages::summary(t.text, PassMessages::Unit::Lines,
+                                          std::int64_t(t.lines.size()),
+                                          std::span(t.lines.data(), shown));
     }
     QCOMPARE(messages, guiMessages);
 }

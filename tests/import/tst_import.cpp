@@ -156,8 +156,10 @@ private slots:
 private:
     QString writeFile(const QString &name, const QByteArray &content);
     // Chooses File > Import Data Table with `path` in the open dialog; `steps`
-    // run in the import window, then `finish` ends it (Okay by default).
-    bool import(const QString &path, const Steps &steps = {}, const Steps &finish = {});
+    // run in the import window, then `finish` ends it (Okay by default). Where
+    // no window must open, nothing waits for one.
+    bool import(const QString &path, const Steps &steps = {}, const Steps &finish = {},
+                bool windowExpected = true);
     QStringList parsedRow(int row) const;
     QStringList headings() const;
     void checkGeographic(int row, int lonColumn, int latColumn, int base) const;
@@ -205,24 +207,26 @@ QString TestImport::writeFile(const QString &name, const QByteArray &content)
     return path;
 }
 
-bool TestImport::import(const QString &path, const Steps &steps, const Steps &finish)
+bool TestImport::import(const QString &path, const Steps &steps, const Steps &finish,
+                        bool windowExpected)
 {
     ui->openAnswers << path;
     const int mine = generation;
-    whenModal<ParseTextFileWindow>([=, this](ParseTextFileWindow *window) {
-        if (mine != generation)
-            return;
-        ++windowsShown;
-        if (steps)
-            steps(window);
-        if (finish)
-            finish(window);
-        else
-            QTest::mouseClick(window->PushButton1, Qt::LeftButton);
-        // A step that failed leaves the window open: close it so the test ends.
-        if (ParseTextFileWindow::existing())
-            ParseTextFileWindow::existing()->reject();
-    });
+    if (windowExpected)
+        whenModal<ParseTextFileWindow>([=, this](ParseTextFileWindow *window) {
+            if (mine != generation)
+                return;
+            ++windowsShown;
+            if (steps)
+                steps(window);
+            if (finish)
+                finish(window);
+            else
+                QTest::mouseClick(window->PushButton1, Qt::LeftButton);
+            // A step that failed leaves the window open: close it so the test ends.
+            if (ParseTextFileWindow::existing())
+                ParseTextFileWindow::existing()->reject();
+        });
     QAction *action = w->menuBar1()->item(QStringLiteral("FileImportDataTable"));
     if (!action || !action->isEnabled())
         return false;
@@ -811,8 +815,9 @@ void TestImport::unreadableFile()
         path = writeFile("secret.txt", "a,b\n");
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     }
-    QCOMPARE(import(path), false);
+    QCOMPARE(import(path, {}, {}, false), false);
     QCOMPARE(windowsShown, 1);
+    QVERIFY(!ParseTextFileWindow::existing());
     QCOMPARE(ui->messages.size(), 1);
     QVERIFY2(ui->messages[0].contains(QDir::toNativeSeparators(path)), qPrintable(ui->messages[0]));
     QCOMPARE(parsedRow(0), before);

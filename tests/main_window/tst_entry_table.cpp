@@ -590,7 +590,9 @@ void TestEntryTable::hugeInputsConvertWithoutOverflow()
     const qsizetype shown = m_ui->messages.size();
     pickDatum(*w, 2);
     QCOMPARE(w->Listbox1->cell(0, 3), zone);
-    QCOMPARE(m_ui->messages.mid(shown), utmMode ? refused : QStringList());
+    // A pass tells each text once, with the rows it concerns.
+    const QStringList refusedInPass{invalidZone + " (1 row: 1)", unableToTranslate + " (1 row: 1)"};
+    QCOMPARE(m_ui->messages.mid(shown), utmMode ? refusedInPass : QStringList());
 }
 
 void TestEntryTable::rowsAreStriped()
