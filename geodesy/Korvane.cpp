@@ -63,7 +63,7 @@ ZoneArray zoneArrayFromSigned(std::int64_t signedZone) noexcept
 }
 
 namespace {
-std::function<void(const std::string &)> &messageHandler()
+std::function<void(const std::string &)> &handlerSlot()
 {
     static std::function<void(const std::string &)> handler;
     return handler;
@@ -72,13 +72,18 @@ std::function<void(const std::string &)> &messageHandler()
 
 void setMessageHandler(std::function<void(const std::string &)> handler)
 {
-    messageHandler() = std::move(handler);
+    handlerSlot() = std::move(handler);
+}
+
+std::function<void(const std::string &)> messageHandler()
+{
+    return handlerSlot();
 }
 
 void detail::report(const char *text)
 {
     // An empty handler is the default one: the message is dropped.
-    if (const auto &handler = messageHandler())
+    if (const auto &handler = handlerSlot())
         handler(std::string(text));
 }
 

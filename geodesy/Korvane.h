@@ -53,6 +53,8 @@ ZoneArray zoneArrayFromSigned(std::int64_t signedZone) noexcept;
 // Messages of the projections ("Invalid grid zone format", ...) go here.
 // The default handler discards them.
 void setMessageHandler(std::function<void(const std::string &)> handler);
+// The handler in force, so that a caller can put it back after its own.
+std::function<void(const std::string &)> messageHandler();
 
 void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0);
 void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error);

@@ -59,6 +59,18 @@ public:
     bool isSelected(int row) const;
     void setSelected(int row, bool selected);
 
+    // The edit commands on the table itself, when no cell is being edited
+    // (while one is, they act on its editor). Copy puts the selected rows on
+    // the clipboard, in table order, one tab-separated line each, the
+    // check-box columns left out; with no row selected it does nothing.
+    void copyRows() const;
+    // The text copyRows puts on the clipboard.
+    QString selectedRowsText() const;
+    // Hands the clipboard's text to the paste hook.
+    void pasteRows();
+    // Selects every row, also in a table that lets the user pick only one.
+    void selectAllRows();
+
     // Opens the editor of a cell, with its text selected.
     void editCell(int row, int column);
     // The open cell editor, or nullptr.
@@ -85,6 +97,10 @@ public:
     // its result is ignored, the list always draws the rest.
     std::function<bool(QPainter &painter, int row, int column, const QRect &rect)>
         cellBackgroundPaint;
+
+    // Edit > Paste with the table focused and no cell being edited: the
+    // clipboard's text. Without a hook the table takes no paste.
+    std::function<void(const QString &text)> paste;
 
 private:
     ListboxModel *m_model;
