@@ -43,11 +43,11 @@ void appendRow(std::string &out, const ListboxModel &table, int row, std::span<c
     out += '\n';
 }
 
-char separatorOf(std::string_view text) noexcept
+char separatorOf(std::string_view line) noexcept
 {
-    if (text.find('\t') != std::string_view::npos)
+    if (line.find('\t') != std::string_view::npos)
         return '\t';
-    if (text.find(';') != std::string_view::npos)
+    if (line.find(';') != std::string_view::npos)
         return ';';
     return ',';
 }
@@ -80,7 +80,6 @@ PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode 
                           const std::function<void(int row)> &beforeRow)
 {
     const ListboxModel::Batch batch(table);
-    const char separator = separatorOf(text);
     const bool geographic = mode == EntryMode::Geographic;
     PasteCount count;
     CoordinateList::LineSplitter lines(text);
@@ -91,7 +90,7 @@ PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode 
         const std::string_view line = lines.next();
         if (trimmed(line).empty())
             continue;
-        splitLine(line, separator, used);
+        splitLine(line, separatorOf(line), used);
         bool holdsNumber = false;
         for (const std::string_view field : used)
             holdsNumber = holdsNumber || startsWithNumber(field);

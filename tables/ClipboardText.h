@@ -16,10 +16,11 @@ namespace ClipboardText {
 // of the same fields wherever it is pasted.
 void appendRow(std::string &out, const ListboxModel &table, int row, std::span<const int> columns);
 
-// The field separator of pasted text: a tab if the text holds one, else a
+// The field separator of a pasted line: a tab if the line holds one, else a
 // semicolon if it holds one (decimal commas stay inside their fields), else a
-// comma.
-char separatorOf(std::string_view text) noexcept;
+// comma. Decided line by line, so that lines put together from several
+// sources each split as they were written.
+char separatorOf(std::string_view line) noexcept;
 
 // Fills `fields` with the leading fields of a pasted line (missing ones empty),
 // each without the blanks around it and without one pair of double quotes

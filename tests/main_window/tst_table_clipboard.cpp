@@ -192,6 +192,8 @@ void TestTableClipboard::pastedLinesBecomeTypedRows_data()
         << QStringLiteral("-70, -33\r\n\"10.5\",\"0\"\r\n .5e1 ,-1,extra\r\n-120,\r\n");
     QTest::addRow("geographic, semicolons, CR") << false << geographic
                                                 << QStringLiteral("-70;-33\r10.5;0\r.5e1;-1;x\r-120");
+    QTest::addRow("geographic, each line its own separator")
+        << false << geographic << QStringLiteral("-70\t-33\n10.5,0\n.5e1;-1\n-120\n");
 
     const QList<QStringList> utm{{"-19", "347872.245399", "6346887.27126"},
                                  {"32", "500000", "6000000"},
