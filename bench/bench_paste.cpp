@@ -78,7 +78,8 @@ Window1 &window()
 void record(benchmark::State &state)
 {
     state.counters["ns_per_row"] = benchmark::Counter(
-        double(state.iterations()) * kLines, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        double(state.iterations()) * kLines,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The whole command: the clipboard's text, its lines, the rows and their

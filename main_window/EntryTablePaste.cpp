@@ -62,7 +62,8 @@ private:
     {
         auto found = std::find_if(m_entries.begin(), m_entries.end(),
                                   [&text](const Entry &e) { return e.text == text; });
-        Entry &e = found != m_entries.end() ? *found : m_entries.emplace_back(Entry{text, 0, 0, {}});
+        Entry &e = found != m_entries.end() ? *found
+                                            : m_entries.emplace_back(Entry{text, 0, 0, {}});
         if (e.last == m_row)
             return;
         e.last = m_row;

@@ -101,8 +101,8 @@ PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode 
 
         const int row = appendEntryRow(table);
         ++count.rows;
-        const std::string_view numberText(
-            number, std::size_t(std::to_chars(number, number + sizeof number, row + 1).ptr - number));
+        const char *numberEnd = std::to_chars(number, number + sizeof number, row + 1).ptr;
+        const std::string_view numberText(number, std::size_t(numberEnd - number));
         if (geographic)
             table.setCellsUtf8(row, 0, {numberText, fields[0], fields[1]});
         else

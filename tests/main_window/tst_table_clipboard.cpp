@@ -129,7 +129,8 @@ void TestTableClipboard::copyPutsSelectedRowsInTableOrder()
     list.setSelected(0, true);
     press(&list, Qt::Key_C);
     QCOMPARE(clipboard().text(), line(0) + line(2));
-    QCOMPARE(line(0), QStringLiteral("-70\t-33\t-19\t%1\t%2\n").arg(list.cell(0, 4), list.cell(0, 5)));
+    QCOMPARE(line(0),
+             QStringLiteral("-70\t-33\t-19\t%1\t%2\n").arg(list.cell(0, 4), list.cell(0, 5)));
 
     press(&list, Qt::Key_A);
     for (int r = 0; r < 3; ++r)
@@ -184,14 +185,15 @@ void TestTableClipboard::pastedLinesBecomeTypedRows_data()
     QTest::addColumn<QList<QStringList>>("typed");
     QTest::addColumn<QString>("pasted");
 
-    const QList<QStringList> geographic{{"-70", "-33"}, {"10.5", "0"}, {".5e1", "-1"}, {"-120", ""}};
+    const QList<QStringList> geographic{
+        {"-70", "-33"}, {"10.5", "0"}, {".5e1", "-1"}, {"-120", ""}};
     QTest::addRow("geographic, tabs") << false << geographic
                                       << QStringLiteral("-70\t-33\n10.5\t0\n.5e1\t-1\n-120\n");
     QTest::addRow("geographic, commas, CR LF, blanks and quotes")
         << false << geographic
         << QStringLiteral("-70, -33\r\n\"10.5\",\"0\"\r\n .5e1 ,-1,extra\r\n-120,\r\n");
-    QTest::addRow("geographic, semicolons, CR") << false << geographic
-                                                << QStringLiteral("-70;-33\r10.5;0\r.5e1;-1;x\r-120");
+    QTest::addRow("geographic, semicolons, CR")
+        << false << geographic << QStringLiteral("-70;-33\r10.5;0\r.5e1;-1;x\r-120");
     QTest::addRow("geographic, each line its own separator")
         << false << geographic << QStringLiteral("-70\t-33\n10.5,0\n.5e1;-1\n-120\n");
 
