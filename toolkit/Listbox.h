@@ -59,6 +59,11 @@ public:
     bool isSelected(int row) const;
     void setSelected(int row, bool selected);
 
+    // Opens the editor of a cell, with its text selected.
+    void editCell(int row, int column);
+    // The open cell editor, or nullptr.
+    QWidget *cellEditor() const;
+
     // The edit commands on the table itself, when no cell is being edited
     // (while one is, they act on its editor). Copy puts the selected rows on
     // the clipboard, in table order, one tab-separated line each, the
@@ -71,11 +76,6 @@ public:
     // Selects every row, also in a table that lets the user pick only one.
     void selectAllRows();
 
-    // Opens the editor of a cell, with its text selected.
-    void editCell(int row, int column);
-    // The open cell editor, or nullptr.
-    QWidget *cellEditor() const;
-
     // While a Batch lives, added rows and set cells are announced to the view
     // once, when it ends.
     class Batch {
@@ -85,6 +85,10 @@ public:
     private:
         ListboxModel::Batch m_batch;
     };
+
+    // Edit > Paste with the table focused and no cell being edited: the
+    // clipboard's text. Without a hook the table takes no paste.
+    std::function<void(const QString &text)> paste;
 
     // Raised while the user types in a cell's editor, after every change of its
     // text, once the new text is in the cell. Never raised by setCell. Escape
@@ -97,10 +101,6 @@ public:
     // its result is ignored, the list always draws the rest.
     std::function<bool(QPainter &painter, int row, int column, const QRect &rect)>
         cellBackgroundPaint;
-
-    // Edit > Paste with the table focused and no cell being edited: the
-    // clipboard's text. Without a hook the table takes no paste.
-    std::function<void(const QString &text)> paste;
 
 private:
     ListboxModel *m_model;
