@@ -28,6 +28,7 @@ void Window1::connectEntryTable()
     Listbox1->cellBackgroundPaint = [this](QPainter &g, int row, int column, const QRect &rect) {
         return Listbox1_CellBackgroundPaint(g, row, column, rect);
     };
+    Listbox1->paste = [this](const QString &text) { Listbox1_Paste(text); };
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
 

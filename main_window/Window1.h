@@ -68,6 +68,9 @@ public:
     void PushButton1_Action();
     void PushButton2_Action();
     void PopupMenu1_Change();
+    // Edit > Paste into the entry table with no cell being edited: one row per
+    // pasted line (EntryTablePaste.cpp).
+    void Listbox1_Paste(const QString &text);
 
     // Menu commands of the file menu, defined beside the coordinate list code.
     bool _FileOpen_Action();

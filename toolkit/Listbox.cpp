@@ -1,9 +1,11 @@
 #include "Listbox.h"
 
+#include "ClipboardText.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +15,10 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QValidator>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -411,3 +417,47 @@ void Listbox::editCell(int row, int column)
 }
 
 QWidget *Listbox::cellEditor() const { return delegateOf(*this)->editor(); }
+
+QString Listbox::selectedRowsText() const
+{
+    // Row ranges, not one index per cell: a million selected rows stay cheap.
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange &range : selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<int> columns;
+    for (int c = 0; c < columnCount(); ++c)
+        if (columnType(c) != ColumnType::CheckBox)
+            columns.push_back(c);
+
+    std::string text;
+    int next = 0;  // rows above this one are written already
+    for (const auto &[top, bottom] : ranges) {
+        for (int row = std::max(top, next); row <= bottom && row < rowCount(); ++row)
+            ClipboardText::appendRow(text, *m_model, row, columns);
+        next = std::max(next, bottom + 1);
+    }
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void Listbox::copyRows() const
+{
+    const QString text = selectedRowsText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void Listbox::pasteRows()
+{
+    if (paste)
+        paste(QGuiApplication::clipboard()->text());
+}
+
+void Listbox::selectAllRows()
+{
+    if (rowCount() == 0 || columnCount() == 0)
+        return;
+    selectionModel()->select(QItemSelection(m_model->index(0, 0),
+                                            m_model->index(rowCount() - 1, columnCount() - 1)),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}

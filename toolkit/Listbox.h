@@ -68,6 +68,18 @@ public:
     // The open cell editor, or nullptr.
     QWidget *cellEditor() const;
 
+    // The edit commands on the table itself, when no cell is being edited
+    // (while one is, they act on its editor). Copy puts the selected rows on
+    // the clipboard, in table order, one tab-separated line each, the
+    // check-box columns left out; with no row selected it does nothing.
+    void copyRows() const;
+    // The text copyRows puts on the clipboard.
+    QString selectedRowsText() const;
+    // Hands the clipboard's text to the paste hook.
+    void pasteRows();
+    // Selects every row, also in a table that lets the user pick only one.
+    void selectAllRows();
+
     // While a Batch lives, added rows and set cells are announced to the view
     // once, when it ends.
     class Batch {
@@ -77,6 +89,10 @@ public:
     private:
         ListboxModel::Batch m_batch;
     };
+
+    // Edit > Paste with the table focused and no cell being edited: the
+    // clipboard's text. Without a hook the table takes no paste.
+    std::function<void(const QString &text)> paste;
 
     // Raised while the user types in a cell's editor, after every change of its
     // text, once the new text is in the cell. Never raised by setCell. Escape

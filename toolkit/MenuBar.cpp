@@ -1,5 +1,7 @@
 #include "MenuBar.h"
 
+#include "Listbox.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -106,6 +108,19 @@ void MenuBar::runStandard(StandardCommand command)
         return;
     }
     QWidget *focus = QApplication::focusWidget();
+    if (auto *list = qobject_cast<Listbox *>(focus)) {
+        if (QWidget *editor = list->cellEditor()) {
+            focus = editor;
+        } else {
+            switch (command) {
+            case StandardCommand::Copy: list->copyRows(); break;
+            case StandardCommand::Paste: list->pasteRows(); break;
+            case StandardCommand::SelectAll: list->selectAllRows(); break;
+            default: break;
+            }
+            return;
+        }
+    }
     if (auto *combo = qobject_cast<QComboBox *>(focus))
         focus = combo->lineEdit();
     if (auto *edit = qobject_cast<QLineEdit *>(focus))

@@ -18,7 +18,8 @@ public:
     using Handler = std::function<bool()>;
     // The toolkit's own commands: enabled from the start, no handler needed.
     // The edit commands act on the focused text field, which is also the
-    // editor of a list cell while one is being edited.
+    // editor of a list cell while one is being edited; on a focused Listbox
+    // with no cell being edited, Copy, Paste and Select All act on its rows.
     enum class StandardCommand { Quit, Undo, Cut, Copy, Paste, Clear, SelectAll };
 
     explicit MenuBar(QWidget *parent = nullptr);
