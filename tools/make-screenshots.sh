@@ -168,4 +168,3 @@ xdotool keyup shift
 for _ in $(seq "${MAP_DOWN:-5}"); do xdotool click 5; done
 shot "$main" zone-map.png
 
-key ctrl+q
