@@ -9,6 +9,7 @@
 #include "UiServices.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -52,6 +53,21 @@ QFont sized(QFont font, int size)
     return font;
 }
 
+// The design's size where the label's text fits its designed box, else the
+// largest smaller one that does: our fonts run wider than the design's.
+void fitFont(QLabel *label, int size)
+{
+    QFont font = label->font();
+    const QRect box(QPoint(), label->size());
+    const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+    for (; size > 8; --size) {
+        font.setPixelSize(size);
+        if (box.contains(QFontMetrics(font).boundingRect(box, flags, label->text())))
+            break;
+    }
+    label->setFont(sized(font, size));
+}
+
 constexpr auto kLeftTop = Qt::LeftEdge | Qt::TopEdge;
 
 } // namespace
@@ -89,8 +105,8 @@ ParseTextFileWindow::ParseTextFileWindow(const ParsedFileTarget &target, QWidget
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setFont(sized(Label1->font(), 11));
     place(Label1, {20, 14, 576, 21}, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    fitFont(Label1, 11);
 
     Listbox1 = new Listbox(this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
@@ -111,8 +127,8 @@ ParseTextFileWindow::ParseTextFileWindow(const ParsedFileTarget &target, QWidget
 
     Label10 = new QLabel(QStringLiteral("Locations in this file are"), this);
     Label10->setObjectName(QStringLiteral("Label10"));
-    Label10->setFont(sized(Label10->font(), 11));
     place(Label10, {20, 227, 124, 20}, Qt::LeftEdge | Qt::BottomEdge);
+    fitFont(Label10, 11);
 
     PopupMenu1 = new QComboBox(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

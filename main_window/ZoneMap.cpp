@@ -115,6 +115,10 @@ void Window1::Canvas1_Paint(QPainter &g)
     if (!placed.contains(canvas))
         g.fillRect(canvas, Canvas1->palette().window());
     g.drawPixmap(placed.topLeft(), *picture);
+    // The corner between the two scroll bars belongs to neither: a piece of
+    // the map there would look like a stray label.
+    const QPoint corner(ScrollBarY->x() - Canvas1->x(), ScrollBarx->y() - Canvas1->y());
+    g.fillRect(QRect(corner, canvas.bottomRight()), Canvas1->palette().window());
 }
 
 bool Window1::Canvas1_MouseWheel(int, int, int deltaX, int deltaY)

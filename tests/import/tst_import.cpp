@@ -316,8 +316,14 @@ void TestImport::windowDesign()
                                                    "this text file, which has been parsed into "
                                                    "rows and columns."));
         QVERIFY(d->Label1->wordWrap());
-        QCOMPARE(d->Label1->font().pixelSize(), 11);
-        QCOMPARE(d->Label10->font().pixelSize(), 11);
+        // Size 11, or smaller where our font would cut the text off.
+        for (QLabel *label : {d->Label1, d->Label10}) {
+            QVERIFY(label->font().pixelSize() <= 11 && label->font().pixelSize() >= 9);
+            const QRect box(QPoint(), label->size());
+            QVERIFY2(box.contains(label->fontMetrics().boundingRect(
+                         box, label->wordWrap() ? int(Qt::TextWordWrap) : 0, label->text())),
+                     qPrintable(label->objectName()));
+        }
         QCOMPARE(d->Label10->text(), QStringLiteral("Locations in this file are"));
         QCOMPARE(d->Label3->text(), QStringLiteral("First row with data:"));
         QCOMPARE(d->Label4->text(), QStringLiteral("Longitude:"));

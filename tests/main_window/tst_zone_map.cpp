@@ -164,6 +164,10 @@ void TestZoneMap::scrollBarsPlaceThePicture()
         QCOMPARE(far.x(), 1999);
     if (valueY == 100)
         QCOMPARE(far.y(), 999);
+    // The corner between the bars shows no piece of the map.
+    QCOMPARE(shown.pixel(762, 615), w->Canvas1->palette().window().color().rgb());
+    QCOMPARE(shown.pixel(lastVisible.x() + 2, lastVisible.y() + 1),
+             w->Canvas1->palette().window().color().rgb());
 }
 
 void TestZoneMap::smallPictureStaysAtTheCorner()
