@@ -1,5 +1,6 @@
 #include "ParseTextFileWindow.h"
 
+#include "AnchoredRect.h"
 #include "CoordinateList.h"
 #include "ImportTable.h"
 #include "TextTable.h"
@@ -24,26 +25,6 @@
 namespace {
 
 SingleInstance<ParseTextFileWindow> importWindow;
-
-// A design rect after the content area has grown by `delta`: an anchored edge
-// keeps its distance to that window edge.
-QRect anchoredRect(const QRect &design, QSize delta, Qt::Edges anchors)
-{
-    auto axis = [](int pos, int size, int grow, bool nearEdge, bool farEdge) {
-        if (nearEdge && farEdge)
-            size += grow;
-        else if (farEdge)
-            pos += grow;
-        else if (!nearEdge)
-            pos += grow / 2;
-        return std::pair{pos, std::max(size, 0)};
-    };
-    const auto [x, w] = axis(design.x(), design.width(), delta.width(),
-                             anchors.testFlag(Qt::LeftEdge), anchors.testFlag(Qt::RightEdge));
-    const auto [y, h] = axis(design.y(), design.height(), delta.height(),
-                             anchors.testFlag(Qt::TopEdge), anchors.testFlag(Qt::BottomEdge));
-    return {x, y, w, h};
-}
 
 // The design's text sizes are the toolkit's 72-per-inch points: pixels here,
 // so that the texts fit the designed label heights.

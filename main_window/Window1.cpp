@@ -1,5 +1,6 @@
 #include "Window1.h"
 
+#include "AnchoredRect.h"
 #include "Korvane.h"
 #include "Listbox.h"
 #include "MenuBar.h"
@@ -16,32 +17,6 @@
 
 #include <algorithm>
 #include <vector>
-
-namespace {
-
-// A rect designed for the content area of Window1::designSize, after the content
-// area has grown by `delta`: an anchored edge keeps its distance to that window
-// edge; with neither edge of an axis anchored the control keeps its place
-// relative to the centre.
-QRect anchoredRect(const QRect &design, QSize delta, Qt::Edges anchors)
-{
-    auto axis = [](int pos, int size, int grow, bool nearEdge, bool farEdge) {
-        if (nearEdge && farEdge)
-            size += grow;
-        else if (farEdge)
-            pos += grow;
-        else if (!nearEdge)
-            pos += grow / 2;
-        return std::pair{pos, std::max(size, 0)};
-    };
-    const auto [x, w] = axis(design.x(), design.width(), delta.width(),
-                             anchors.testFlag(Qt::LeftEdge), anchors.testFlag(Qt::RightEdge));
-    const auto [y, h] = axis(design.y(), design.height(), delta.height(),
-                             anchors.testFlag(Qt::TopEdge), anchors.testFlag(Qt::BottomEdge));
-    return {x, y, w, h};
-}
-
-} // namespace
 
 // Positions are designed in content-area coordinates, also for controls on tab
 // pages. Whenever a control's parent is resized or moved (the content area, or
