@@ -1,6 +1,6 @@
 #pragma once
 
-// A reader of TopoJSON topologies (https://github.com/topojson/topojson-specification):
+// A reader of TopoJSON topologies (the format of github.com/topojson/topojson):
 // just what the zone map needs, polygons and the arcs between them.
 
 #include <QJsonObject>
