@@ -1,5 +1,6 @@
 // "delete row" on a table of a million rows, every row selected (Ctrl+A) and
 // every other row selected, against filling the same table in the same run.
+#include "GuiBenchMain.h"
 #include "Korvane.h"
 #include "Listbox.h"
 #include "Window1.h"
@@ -119,11 +120,5 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Ratios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<Ratios>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // A datum change over a million rows of the entry table, geographic and UTM,
 // against the bare projections and against the same conversions reading and
 // writing plain strings instead of cells, measured in the same run.
+#include "GuiBenchMain.h"
 #include "Korvane.h"
 #include "Window1.h"
 #include "Listbox.h"
@@ -284,11 +285,5 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Ratios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<Ratios>(argc, argv);
 }

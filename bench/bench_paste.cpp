@@ -1,6 +1,7 @@
 // Edit > Paste of 100,000 lines into the entry table, geographic and UTM,
 // against the coordinate list reader filling the same rows from the same text
 // in the same run; and Edit > Copy of the whole table.
+#include "GuiBenchMain.h"
 #include "CoordinateList.h"
 #include "CoordinateListReader.h"
 #include "EntryRows.h"
@@ -185,11 +186,5 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Ratios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<Ratios>(argc, argv);
 }

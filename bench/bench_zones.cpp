@@ -2,6 +2,7 @@
 // of the entry table against the datum pass over the same rows, and a frame
 // of the zone map while its scroll bars move across a 2400 x 1200 picture
 // against a bare copy of the visible part of the picture.
+#include "GuiBenchMain.h"
 #include "Korvane.h"
 #include "Window1.h"
 #include "Listbox.h"
@@ -194,11 +195,5 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Ratios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<Ratios>(argc, argv);
 }
