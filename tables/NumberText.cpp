@@ -132,7 +132,7 @@ std::uint64_t scaledRounded(double magnitude, int decimals) noexcept
 // Plain text of q * 10^-decimals, trailing zeros of the fraction dropped.
 char *writeScaled(char *p, std::uint64_t q, int decimals) noexcept
 {
-    char digits[24];
+    char digits[24] = {};  // to_chars always writes them; said for the compiler
     const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
     int last = n;  // drop zeros that only pad the fraction
     while (decimals > 0 && digits[last - 1] == '0') {
