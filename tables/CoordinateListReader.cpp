@@ -4,49 +4,62 @@
 #include "Korvane.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
+#include "PointRows.h"
 
 #include <array>
-#include <charconv>
+#include <initializer_list>
+#include <span>
 
 namespace CoordinateList {
 
 namespace {
 
-// Texts of one row, written into the table in one go.
-class RowTexts {
+// The row's number; its other cells come from PointTexts.
+class RowNumber {
 public:
-    std::string_view integer(int slot, std::int64_t value)
+    std::string_view text(std::int64_t k)
     {
-        char *out = m_buffers[slot];
-        const auto res = std::to_chars(out, out + kNumberTextMax, value);
-        return {out, std::size_t(res.ptr - out)};
-    }
-    std::string_view number(int slot, double value)
-    {
-        return {m_buffers[slot], std::size_t(numberToChars(value, m_buffers[slot]))};
-    }
-    std::string_view rowNumber(std::int64_t k)
-    {
-        return {m_buffers[0], std::size_t(rowNumberChars(k, m_buffers[0]))};
+        return {m_buffer, std::size_t(rowNumberChars(k, m_buffer))};
     }
 
 private:
-    char m_buffers[6][kNumberTextMax];
+    char m_buffer[kNumberTextMax];
 };
 
+bool fits(const ListboxModel &table, std::initializer_list<std::string_view> texts)
+{
+    std::array<std::size_t, 6> sizes{};
+    std::size_t n = 0;
+    for (std::string_view text : texts)
+        sizes[n++] = text.size();
+    return RowCells::fits(std::span(sizes.data(), n), table.rowTextLimit());
+}
+
+// Each row is built once with all its cells, converted before it is written.
+// A row over the table's limit takes what it would have taken written in two
+// steps, the file's texts first: only these, or nothing.
 void readGeographic(ListboxModel &table, int row, std::string_view number, std::string_view line,
                     bool latitudeFirst)
 {
     std::array<std::string_view, 2> f;
     splitFields(line, f);
-    const std::string_view longitudeText = latitudeFirst ? f[1] : f[0];
-    const std::string_view latitudeText = latitudeFirst ? f[0] : f[1];
-    table.setCellsUtf8(row, 0, {number, longitudeText, latitudeText});
-    geographicToUtm(table, entryTablePoint, row);
+    PointTexts point;
+    point.longitude = latitudeFirst ? f[1] : f[0];
+    point.latitude = latitudeFirst ? f[0] : f[1];
+    if (!fits(table, {number, point.longitude, point.latitude})) {
+        table.setCellsUtf8(row, 0, {number, point.longitude, point.latitude});
+        geographicToUtm(table, entryTablePoint, row);
+        return;
+    }
+    geographicToUtm(point);
+    if (!table.setCellsUtf8(row, 0,
+                            {number, point.longitude, point.latitude, point.zone, point.easting,
+                             point.northing}))
+        table.setCellsUtf8(row, 0, {number, point.longitude, point.latitude});
 }
 
 void readUtm(ListboxModel &table, int row, std::string_view number, std::string_view line,
-             bool zoneFirst, RowTexts &texts)
+             bool zoneFirst)
 {
     std::array<std::string_view, 3> f;
     double easting, northing;
@@ -59,11 +72,20 @@ void readUtm(ListboxModel &table, int row, std::string_view number, std::string_
         easting = textToNumber(f[0]);
         northing = textToNumber(f[1]);
     }
-    table.setCellsUtf8(row, 0,
-                       {number, {}, {}, texts.integer(3, Korvane::utmZone[1]),
-                        texts.number(4, easting), texts.number(5, northing)});
-    // The zone keeps its sign in utmZone: it stays in force for the next lines.
-    utmToGeographic(table, entryTablePoint, row, ZoneSign::Keep);
+    PointTexts point;
+    point.setUtm(Korvane::utmZone[1], easting, northing);
+    if (!fits(table, {number, point.zone, point.easting, point.northing})) {
+        table.setCellsUtf8(row, 0, {number, {}, {}, point.zone, point.easting, point.northing});
+        utmToGeographic(table, entryTablePoint, row, ZoneSign::Keep);
+        return;
+    }
+    // The inverse reads the texts, as it would from the cells. The zone keeps
+    // its sign in utmZone: it stays in force for the next lines.
+    utmToGeographic(point, ZoneSign::Keep);
+    if (!table.setCellsUtf8(row, 0,
+                            {number, point.longitude, point.latitude, point.zone, point.easting,
+                             point.northing}))
+        table.setCellsUtf8(row, 0, {number, {}, {}, point.zone, point.easting, point.northing});
 }
 
 } // namespace
@@ -76,7 +98,7 @@ void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout 
                    const std::function<void(std::int64_t line)> &beforeLine)
 {
     const ListboxModel::Batch batch(table);
-    RowTexts texts;
+    RowNumber rowNumber;
     std::int64_t lineNumber = 1;
     do {
         ++lineNumber;
@@ -84,14 +106,14 @@ void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout 
             beforeLine(lineNumber);
         const std::string_view line = lines.next();
         const int row = appendEntryRow(table);
-        const std::string_view number = texts.rowNumber(Korvane::npts);
+        const std::string_view number = rowNumber.text(Korvane::npts);
 
         switch (layout.kind) {
         case InputKind::LL:
             readGeographic(table, row, number, line, layout.latitudeFirst);
             break;
         case InputKind::UTM:
-            readUtm(table, row, number, line, layout.zoneFirst, texts);
+            readUtm(table, row, number, line, layout.zoneFirst);
             break;
         case InputKind::Unknown:
             table.setCellsUtf8(row, 0, {number});

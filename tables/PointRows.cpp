@@ -12,30 +12,6 @@
 
 namespace {
 
-double number(const ListboxModel &table, int row, int column)
-{
-    return textToNumber(table.cellUtf8(row, column));
-}
-
-// Numbers go into cells through stack buffers: no QString per cell on a pass
-// over a million rows.
-struct NumberChars {
-    explicit NumberChars(double value) : size(numberToChars(value, text)) {}
-    operator std::string_view() const { return {text, std::size_t(size)}; }
-    char text[kNumberTextMax];
-    int size;
-};
-
-struct IntegerChars {
-    explicit IntegerChars(std::int64_t value)
-        : size(int(std::to_chars(text, text + sizeof text, value).ptr - text))
-    {
-    }
-    operator std::string_view() const { return {text, std::size_t(size)}; }
-    char text[24];
-    int size;
-};
-
 // Writes cells in one step where they stand side by side, in any order (the
 // entry table's zone, easting, northing; the Parsed File table's easting,
 // northing, zone), so that the row is rebuilt once, not once per cell.
@@ -65,23 +41,35 @@ void setCells(ListboxModel &table, int row, const std::array<int, N> &columns,
 
 } // namespace
 
-void geographicToUtm(ListboxModel &table, const PointColumns &point, int row)
+void PointTexts::setGeographic(double longitudeValue, double latitudeValue)
 {
-    const double longitude = number(table, row, point.longitude);
-    const double latitude = number(table, row, point.latitude);
+    longitude = {m_chars[0], std::size_t(numberToChars(longitudeValue, m_chars[0]))};
+    latitude = {m_chars[1], std::size_t(numberToChars(latitudeValue, m_chars[1]))};
+}
+
+void PointTexts::setUtm(std::int64_t zoneValue, double eastingValue, double northingValue)
+{
+    char *out = m_chars[2];
+    zone = {out, std::size_t(std::to_chars(out, out + kNumberTextMax, zoneValue).ptr - out)};
+    easting = {m_chars[3], std::size_t(numberToChars(eastingValue, m_chars[3]))};
+    northing = {m_chars[4], std::size_t(numberToChars(northingValue, m_chars[4]))};
+}
+
+void geographicToUtm(PointTexts &point)
+{
+    const double longitude = textToNumber(point.longitude);
+    const double latitude = textToNumber(point.latitude);
     double easting = 0;
     double northing = 0;
     Korvane::ll2utm(longitude, latitude, easting, northing, Korvane::utmZone);
-    const IntegerChars zone(Korvane::signedZone(Korvane::utmZone[1], latitude));
-    setCells<3>(table, row, {point.zone, point.easting, point.northing},
-                {zone, NumberChars(easting), NumberChars(northing)});
+    point.setUtm(Korvane::signedZone(Korvane::utmZone[1], latitude), easting, northing);
 }
 
-void utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign)
+void utmToGeographic(PointTexts &point, ZoneSign sign)
 {
-    const std::int64_t zone = Korvane::truncateToInt64(number(table, row, point.zone));
-    const double easting = number(table, row, point.easting);
-    const double northing = number(table, row, point.northing);
+    const std::int64_t zone = Korvane::truncateToInt64(textToNumber(point.zone));
+    const double easting = textToNumber(point.easting);
+    const double northing = textToNumber(point.northing);
     const Korvane::ZoneArray signedArray = Korvane::zoneArrayFromSigned(zone);
     Korvane::utmZone[1] = sign == ZoneSign::Keep ? signedArray[1] : Korvane::zoneNumber(zone);
     Korvane::utmZone[2] = signedArray[2];
@@ -90,8 +78,27 @@ void utmToGeographic(ListboxModel &table, const PointColumns &point, int row, Zo
     double longitude = 0;
     double latitude = 0;
     Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone);
-    setCells<2>(table, row, {point.longitude, point.latitude},
-                {NumberChars(longitude), NumberChars(latitude)});
+    point.setGeographic(longitude, latitude);
+}
+
+void geographicToUtm(ListboxModel &table, const PointColumns &point, int row)
+{
+    PointTexts texts;
+    texts.longitude = table.cellUtf8(row, point.longitude);
+    texts.latitude = table.cellUtf8(row, point.latitude);
+    geographicToUtm(texts);
+    setCells<3>(table, row, {point.zone, point.easting, point.northing},
+                {texts.zone, texts.easting, texts.northing});
+}
+
+void utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign)
+{
+    PointTexts texts;
+    texts.zone = table.cellUtf8(row, point.zone);
+    texts.easting = table.cellUtf8(row, point.easting);
+    texts.northing = table.cellUtf8(row, point.northing);
+    utmToGeographic(texts, sign);
+    setCells<2>(table, row, {point.longitude, point.latitude}, {texts.longitude, texts.latitude});
 }
 
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,

@@ -2,7 +2,11 @@
 // the entry table, the Parsed File table and any other table of points.
 #pragma once
 
+#include "NumberText.h"
+
+#include <cstdint>
 #include <functional>
+#include <string_view>
 
 class ListboxModel;
 
@@ -30,6 +34,30 @@ void geographicToUtm(ListboxModel &table, const PointColumns &point, int row);
 // inverse projection and writes its longitude and latitude. When the inverse
 // fails they are written as 0, never as the coordinates of another point.
 void utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign);
+
+// A point's texts as its cells hold them, for a row that is not written yet:
+// a reader converts first and then builds the row once with every cell.
+// The computed texts live in the object, which therefore stays where it is.
+class PointTexts {
+public:
+    PointTexts() = default;
+    PointTexts(const PointTexts &) = delete;
+    PointTexts &operator=(const PointTexts &) = delete;
+
+    // Formats numbers into longitude and latitude, or zone, easting and northing.
+    void setGeographic(double longitudeValue, double latitudeValue);
+    void setUtm(std::int64_t zoneValue, double eastingValue, double northingValue);
+
+    std::string_view longitude, latitude, zone, easting, northing;
+
+private:
+    char m_chars[5][kNumberTextMax];
+};
+
+// geographicToUtm from the texts: sets zone, easting and northing.
+void geographicToUtm(PointTexts &point);
+// utmToGeographic from the texts: sets longitude and latitude.
+void utmToGeographic(PointTexts &point, ZoneSign sign);
 
 // Which cells of a row a whole-table pass converts from.
 enum class PointSource { Geographic, Utm };

@@ -1,5 +1,7 @@
 // The row conversions on a table whose point columns are scattered and which
 // has a header row, as an imported table has.
+#include "CoordinateList.h"
+#include "CoordinateListReader.h"
 #include "EntryRows.h"
 #include "Korvane.h"
 #include "ListboxModel.h"
@@ -141,6 +143,38 @@ private slots:
                        [&named](int row) { named.push_back(row); });
         QCOMPARE(named, (std::vector<int>{1, 2, 3}));
         QCOMPARE(cell(table, 3, 0), QStringLiteral("32"));
+    }
+
+    // The reader builds each row in one go; a row over the limit keeps what
+    // writing the file's texts first and the computed cells after would
+    // leave: the file's texts alone, or only the cells computed from empty ones.
+    void readerRowOverLimit()
+    {
+        ListboxModel table;
+        table.setColumns(6);
+        table.setRowTextLimit(40);
+        const std::string text = "Longitude\tLatitude\n"
+                                 "1\t2\n"
+                                 "1.000000000000000000000000001\t2\n"
+                                 "1.0000000000000000000000000000000000001\t2\n";
+        CoordinateList::LineSplitter lines(text);
+        lines.next();
+        CoordinateList::readDataLines(table, lines,
+                                      CoordinateList::recognizeHeader(u"Longitude\tLatitude"));
+        QCOMPARE(table.rowCount(), 3);
+
+        QCOMPARE(cell(table, 0, 3), QStringLiteral("31"));
+        QCOMPARE(cell(table, 1, 2), QStringLiteral("2"));
+        QCOMPARE(cell(table, 1, 3), QString());
+        QCOMPARE(cell(table, 1, 4), QString());
+        QCOMPARE(cell(table, 2, 1), QString());
+        QCOMPARE(cell(table, 2, 3), QStringLiteral("31"));
+        Korvane::ZoneArray zone{};
+        double easting = 0, northing = 0;
+        Korvane::ll2utm(0, 0, easting, northing, zone);
+        QCOMPARE(cell(table, 2, 4), numberToText(easting));
+        QCOMPARE(cell(table, 2, 5), QStringLiteral("0"));
+        QVERIFY(table.cellCheck(2, 0));
     }
 
     // The entry table's count moves with its rows.
