@@ -6,6 +6,7 @@
 //   bare write   the same texts joined by tabs and written to a file
 //
 // The ratios and the table's memory per row are printed at the end.
+#include "GuiBenchMain.h"
 #include "ListFloor.h"
 #include "MenuBar1.h"
 #include "CoordinateList.h"
@@ -200,21 +201,6 @@ void BM_TableMemory(benchmark::State &state)
     }
     state.counters["bytes_per_row"] = setup->bytesPerRow;
 }
-
-// Keeps every run's time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime()
-                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 //
 // The ratios, the memory per preview row and per Parsed File row, and the
 // time of one scroll step of the million-row preview are printed at the end.
+#include "GuiBenchMain.h"
 #include "MenuBar1.h"
 #include "CoordinateList.h"
 #include "Korvane.h"
@@ -260,20 +261,6 @@ void BM_PreviewScroll(benchmark::State &state)
     answerer->onShow = nullptr;
     state.counters["ms_per_step"] = setup->scrollStepMs;
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime()
-                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
