@@ -4,14 +4,16 @@
 //
 //   floor/import  read, decode, find the delimiter and width, split and trim
 //                 every line; no table
-//   floor/okay    split every line, read its longitude and latitude, project
-//                 and format easting, northing and zone; no table
+//   floor/okay    split every line, read its longitude and latitude with the
+//                 one reader of coordinate text, project and format easting,
+//                 northing and zone; no table
 //
 // The ratios, the memory per preview row and per Parsed File row, and the
 // time of one scroll step of the million-row preview are printed at the end.
 #include "GuiBenchMain.h"
 #include "MenuBar1.h"
 #include "CoordinateList.h"
+#include "CoordinateText.h"
 #include "Korvane.h"
 #include "ImportTable.h"
 #include "ParseTextFileWindow.h"
@@ -141,10 +143,11 @@ void BM_FloorImport(benchmark::State &state)
         const std::string_view all(text.constData(), std::size_t(text.size()));
         const TableShape shape = scanTable(all);
         std::vector<std::string_view> fields(std::size_t(shape.nFields - 1));
+        std::string scratch;
         std::size_t kept = 0;
         CoordinateList::LineSplitter lines(all);
         while (!lines.atEnd())
-            kept += std::size_t(splitLine(lines.next(), shape.delimiter, fields));
+            kept += std::size_t(splitLine(lines.next(), shape.delimiter, fields, scratch));
         benchmark::DoNotOptimize(kept);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
@@ -173,11 +176,18 @@ ImportTable::Choices okayChoices()
     return choices;
 }
 
+// Okay as the window does it: the table made as data, then shown.
+void okay(ParseTextFileWindow *window)
+{
+    ImportTable::ParsedTable table = ImportTable::convert(window->Listbox1->tableModel(), okayChoices());
+    showParsedTable(table, *setup->window->Listbox2);
+}
+
 void BM_Okay(benchmark::State &state)
 {
     ParseTextFileWindow *window = preview();
     for (auto _ : state)
-        ImportTable::fillParsedTable(*window->Listbox1, okayChoices(), *setup->window->Listbox2);
+        okay(window);
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
@@ -189,14 +199,17 @@ void BM_FloorOkay(benchmark::State &state)
         CoordinateList::LineSplitter lines(std::string_view(text.constData(), std::size_t(text.size())));
         lines.next();
         std::array<std::string_view, 8> f;
+        std::string scratch;
         char buffer[kNumberTextMax];
         std::size_t produced = 0;
         Korvane::ZoneArray zone{};
         while (!lines.atEnd()) {
-            splitLine(lines.next(), Delimiter::Comma, f);
-            const double latitude = textToNumber(f[1]);
+            splitLine(lines.next(), Delimiter::Comma, f, scratch);
+            using CoordinateText::Kind;
+            const double latitude = CoordinateText::readNumber(f[1], Kind::Latitude).value;
+            const double longitude = CoordinateText::readNumber(f[2], Kind::Longitude).value;
             double x, y;
-            Korvane::ll2utm(textToNumber(f[2]), latitude, x, y, zone);
+            Korvane::ll2utm(longitude, latitude, x, y, zone);
             produced += std::size_t(numberToChars(x, buffer));
             produced += std::size_t(numberToChars(y, buffer));
             const std::int64_t signedZone = Korvane::signedZone(zone[1], latitude);
@@ -229,7 +242,7 @@ void BM_Memory(benchmark::State &state)
         before = heapInUse();
         state.ResumeTiming();
 
-        ImportTable::fillParsedTable(*window->Listbox1, okayChoices(), *setup->window->Listbox2);
+        okay(window);
 
         state.PauseTiming();
         setup->parsedBytesPerRow =

@@ -7,6 +7,7 @@
 #include "Listbox.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
+#include "PassMessages.h"
 #include "UiServices.h"
 
 #include <QComboBox>
@@ -52,6 +53,22 @@ void fitFont(QLabel *label, int size)
 constexpr auto kLeftTop = Qt::LeftEdge | Qt::TopEdge;
 
 } // namespace
+
+const FileType &importFileType()
+{
+    static const FileType type{
+        QStringLiteral("text/plain"),
+        {QStringLiteral(".csv"), QStringLiteral(".tsv"), QStringLiteral(".txt"),
+         QStringLiteral(".tab"), QStringLiteral(".prn"), QStringLiteral(".dat"),
+         QStringLiteral(".xyz"), QStringLiteral(".asc"), QStringLiteral(".ascii"),
+         QStringLiteral(".text")},
+        QStringLiteral("TEXT"),
+        QStringLiteral("????"),
+        QStringLiteral("public.text"),
+        QString(),
+    };
+    return type;
+}
 
 bool paintImportedRow(QPainter &g, int row, const QRect &rect)
 {
@@ -178,6 +195,12 @@ ParseTextFileWindow::ParseTextFileWindow(const ParsedFileTarget &target, QWidget
     PushButton1->setDefault(true);
     place(PushButton1, {516, 355, 80, 20}, Qt::RightEdge | Qt::BottomEdge);
 
+    // Between the buttons: what Okay still needs, and the datum it converts on.
+    Label12 = new QLabel(this);
+    Label12->setObjectName(QStringLiteral("Label12"));
+    Label12->setAlignment(Qt::AlignCenter);
+    place(Label12, {110, 355, 396, 20}, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+
     setTabOrder(Listbox1, PopupMenu1);
     setTabOrder(PopupMenu1, TextField1);
     setTabOrder(TextField1, PopupMenu2);
@@ -189,10 +212,14 @@ ParseTextFileWindow::ParseTextFileWindow(const ParsedFileTarget &target, QWidget
 
     connect(PopupMenu1, &QComboBox::currentIndexChanged, this,
             &ParseTextFileWindow::PopupMenu1_Change);
+    for (QComboBox *box : {PopupMenu1, PopupMenu2, PopupMenu3, PopupMenu7})
+        connect(box, &QComboBox::currentIndexChanged, this, &ParseTextFileWindow::updateOkay);
+    connect(TextField2, &QLineEdit::textChanged, this, &ParseTextFileWindow::updateOkay);
     connect(PushButton1, &QPushButton::clicked, this, &ParseTextFileWindow::PushButton1_Action);
     connect(PushButton2, &QPushButton::clicked, this, &ParseTextFileWindow::PushButton2_Action);
 
     Listbox1_Open();
+    updateOkay();
 }
 
 void ParseTextFileWindow::place(QWidget *widget, const QRect &design, Qt::Edges anchors)
@@ -274,13 +301,14 @@ void ParseTextFileWindow::ParseTextFile(std::string_view text)
     std::vector<std::string_view> cells(maxFields + 1);
     std::vector<std::string> scratch(maxFields + 1);
     const std::span<std::string_view> fields = std::span(cells).subspan(1);
+    std::string unquoted;
     char number[24];
     CoordinateList::LineSplitter lines(text);
     std::int64_t k = 0;
     while (!lines.atEnd()) {
         const std::string_view line = lines.next();
         ++k;
-        const int kept = maxFields > 0 ? splitLine(line, shape.delimiter, fields) : 0;
+        const int kept = maxFields > 0 ? splitLine(line, shape.delimiter, fields, unquoted) : 0;
         for (int f = 1; f <= kept; ++f)
             cells[std::size_t(f)] = cellText(cells[std::size_t(f)], scratch[std::size_t(f)]);
         cells[0] = {number, std::size_t(std::to_chars(number, number + sizeof number, k).ptr - number)};
@@ -290,8 +318,43 @@ void ParseTextFileWindow::ParseTextFile(std::string_view text)
         table.setCellCheck(row, 0, true);
     }
 
+    updateOkay();
     TextField1->setFocus();
     TextField1->selectAll();
+}
+
+ImportTable::Choices ParseTextFileWindow::choices() const
+{
+    ImportTable::Choices c;
+    c.firstRow = TextTable::firstDataRow(TextField1->text().toUtf8().toStdString());
+    c.kind = PopupMenu1->currentIndex() == 1 ? TextTable::Kind::Utm : TextTable::Kind::Geographic;
+    // A popup without a selection reads as column 0: not chosen.
+    c.p = textToInteger(PopupMenu2->currentText());
+    c.q = textToInteger(PopupMenu3->currentText());
+    const QString zoneColumn = PopupMenu7->currentText();
+    if (zoneColumn != QStringLiteral("N/A"))
+        c.zoneColumn = textToInteger(zoneColumn);
+    c.typedZone = TextField2->text().toUtf8().toStdString();
+    if (m_target.table) {
+        const QFontMetrics metrics(m_target.table->font());
+        c.charWidth = std::max(metrics.horizontalAdvance(QLatin1Char('0')),
+                               metrics.horizontalAdvance(QLatin1Char('-')));
+        c.cellPadding = 2 * metrics.horizontalAdvance(QLatin1Char('0')) + 4;
+    }
+    return c;
+}
+
+void ParseTextFileWindow::updateOkay()
+{
+    const QString missing = ImportTable::missingChoice(choices(), Listbox1->columnCount());
+    PushButton1->setEnabled(missing.isEmpty());
+    QStringList parts;
+    if (!missing.isEmpty())
+        parts << missing;
+    if (!m_target.datum.isEmpty())
+        parts << QStringLiteral("Okay converts on %1.").arg(m_target.datum);
+    Label12->setText(parts.join(u' '));
+    fitFont(Label12, 11);
 }
 
 void ParseTextFileWindow::PopupMenu1_Change()
@@ -309,28 +372,44 @@ void ParseTextFileWindow::PopupMenu1_Change()
 
 void ParseTextFileWindow::PushButton1_Action()
 {
-    ImportTable::Choices choices;
-    choices.firstRow = TextTable::firstDataRow(TextField1->text().toUtf8().toStdString());
-    choices.kind = PopupMenu1->currentIndex() == 1 ? TextTable::Kind::Utm
-                                                   : TextTable::Kind::Geographic;
-    choices.p = textToInteger(PopupMenu2->currentText());
-    choices.q = textToInteger(PopupMenu3->currentText());
-    const QString zoneColumn = PopupMenu7->currentText();
-    choices.zoneFromColumn = !zoneColumn.isEmpty() && zoneColumn != QStringLiteral("N/A");
-    choices.zoneColumn = textToInteger(zoneColumn);
-    choices.typedZone = textToInteger(TextField2->text());
-
-    if (m_target.table) {
-        const ImportTable::Result result =
-            ImportTable::fillParsedTable(*Listbox1, choices, *m_target.table);
-        if (m_target.locColumns)
-            *m_target.locColumns = result.locColumns;
-        if (m_target.hasHeaderLine)
-            *m_target.hasHeaderLine = result.hasHeaderLine;
-    }
+    const ImportTable::Choices chosen = choices();
+    // Return reaches a disabled default button too: nothing to convert yet.
+    if (!ImportTable::missingChoice(chosen, Listbox1->columnCount()).isEmpty())
+        return;
+    ImportTable::ParsedTable table = ImportTable::convert(Listbox1->tableModel(), chosen);
+    if (m_target.table)
+        showParsedTable(table, *m_target.table);
+    if (m_target.locColumns)
+        *m_target.locColumns = table.locColumns;
+    if (m_target.hasHeaderLine)
+        *m_target.hasHeaderLine = table.hasHeaderLine;
     if (m_target.show)
         m_target.show();
+    for (const ImportTable::Message &m : table.messages)
+        UiServices::instance().message(
+            PassMessages::summary(m.text, PassMessages::Unit::Rows, m.count, m.first));
     accept();
+}
+
+void showParsedTable(ImportTable::ParsedTable &table, Listbox &parsed)
+{
+    ListboxModel &model = parsed.tableModel();
+    {
+        const ListboxModel::Batch batch(model);
+        parsed.deleteAllRows();
+        parsed.setColumnCount(table.columns);
+        // Headings of an earlier import never stand over another column.
+        for (int c = 1; c < table.columns; ++c) {
+            const int k = c - table.s;
+            parsed.setHeading(c, k >= 0 && k < 5 ? QString::fromLatin1(table.headings[std::size_t(k)])
+                                                 : QString());
+        }
+        model.replaceRows(std::move(table.rows));
+    }
+    QStringList widths;
+    for (int width : table.widths)
+        widths << QString::number(width);
+    parsed.setColumnWidths(widths.join(u','));
 }
 
 void ParseTextFileWindow::PushButton2_Action() { QDialog::reject(); }

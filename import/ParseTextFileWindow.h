@@ -3,9 +3,12 @@
 // table from it.
 #pragma once
 
+#include "FileType.h"
+#include "ImportTable.h"
 #include "SingleInstance.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -28,7 +31,17 @@ struct ParsedFileTarget {
     bool *hasHeaderLine = nullptr;
     // Brings the Parsed File tab to the front.
     std::function<void()> show;
+    // The datum the points are converted on, as the main window names it.
+    QString datum;
 };
+
+// The open dialog's file type for the import: "text/plain" with the endings
+// tables come with first (.csv, .tsv, .txt, ...), all shown by default.
+const FileType &importFileType();
+
+// Puts the table that Okay made into the Parsed File table: rows, column
+// count, widths and headings (none outside the coordinate block but "Row").
+void showParsedTable(ImportTable::ParsedTable &table, Listbox &parsed);
 
 // The row striping of the preview and the Parsed File table: even rows
 // F3F6FA, odd rows white. Returns false: the list draws the cell itself.
@@ -51,6 +64,9 @@ public:
     void Listbox1_Open();
     void Event_Open();
     void PopupMenu1_Change();
+    // Okay is enabled once the coordinate columns (and for UTM a zone) are
+    // chosen; Label12 says what is missing and on which datum Okay converts.
+    void updateOkay();
     void PushButton1_Action();
     void PushButton2_Action();
     bool Listbox1_CellBackgroundPaint(QPainter &g, int row, int column, const QRect &rect);
@@ -76,6 +92,7 @@ public:
     QLineEdit *TextField2;
     QPushButton *PushButton2;  // "Cancel", Escape
     QPushButton *PushButton1;  // "Okay", Return
+    QLabel *Label12;           // what is missing, and the datum
 
 public slots:
     // Escape and the close button count as Cancel.
@@ -95,6 +112,9 @@ private:
         Qt::Edges anchors;
     };
     void place(QWidget *widget, const QRect &design, Qt::Edges anchors);
+
+    // The choices as they stand in the controls.
+    ImportTable::Choices choices() const;
 
     ParsedFileTarget m_target;
     std::vector<Placed> m_placed;

@@ -2,11 +2,11 @@
 #include "Window1.h"
 
 #include "CoordinateList.h"
-#include "FileTypes1.h"
 #include "ParseTextFileWindow.h"
 #include "Listbox.h"
 #include "UiServices.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -14,7 +14,7 @@
 
 bool Window1::_FileImportDataTable_Action()
 {
-    const QString path = UiServices::instance().openFile(FileTypes1::Text());
+    const QString path = UiServices::instance().openFile(importFileType());
     if (path.isEmpty())
         return false;
 
@@ -36,6 +36,7 @@ bool Window1::_FileImportDataTable_Action()
     target.locColumns = &locColumns;
     target.hasHeaderLine = &hasHeaderLine;
     target.show = [this] { TabPanel1->setCurrentIndex(1); };
+    target.datum = PopupMenu1->currentText();
     ParseTextFileWindow *window = ParseTextFileWindow::instance(target, this);
     window->ParseTextFile(std::string_view(text.constData(), std::size_t(text.size())));
     // exec() deletes the window on its way out, so the next import starts afresh.

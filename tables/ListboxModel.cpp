@@ -371,6 +371,16 @@ void ListboxModel::clearRows()
         endResetModel();
 }
 
+void ListboxModel::replaceRows(std::vector<RowCells> rows)
+{
+    const bool announce = announceStructure();
+    if (announce)
+        beginResetModel();
+    m_rows = std::move(rows);
+    if (announce)
+        endResetModel();
+}
+
 bool ListboxModel::setCellUtf8(int row, int column, std::string_view text)
 {
     if (!contains(row, column))

@@ -136,6 +136,8 @@ public:
     void appendRow();
     void removeRowAt(int row);
     void clearRows();
+    // All rows at once, as a table made elsewhere (the import) built them.
+    void replaceRows(std::vector<RowCells> rows);
 
     // Rows first to first + count - 1.
     struct RowRun {

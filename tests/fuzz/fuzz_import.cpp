@@ -74,13 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::array<std::string_view, TextTable::kMaxColumns - 1> fields;
     std::string scratch;
+    std::string unquoted;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = text.size();
         const std::string_view line = text.substr(start, end - start);
-        const int kept = TextTable::splitLine(line, shape.delimiter, fields);
+        const int kept = TextTable::splitLine(line, shape.delimiter, fields, unquoted);
         check(kept >= 0 && kept <= int(fields.size()), "fields fit the preview");
         for (int i = 0; i < kept; ++i) {
             const std::string_view field = fields[std::size_t(i)];

@@ -147,11 +147,18 @@ private slots:
     void unreadableFile();
     void badInput_data();
     void badInput();
-    void secondImportKeepsOtherHeadings();
+    void headingsClearedBetweenImports();
     void datumChangeLeavesTableAlone();
     void saveParsedFileTable();
     void windowDataTable();
     void encodings();
+
+    void spreadsheetCsv();
+    void semicolonDecimalComma();
+    void dmsColumns();
+    void utmZoneLetters();
+    void okayWaitsForTheColumns();
+    void openDialogOffersTables();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -163,6 +170,7 @@ private:
     QStringList parsedRow(int row) const;
     QStringList headings() const;
     void checkGeographic(int row, int lonColumn, int latColumn, int base) const;
+    void checkPoint(int row, double longitude, double latitude, int base) const;
     void checkUtm(int row, int zoneColumn, int base) const;
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -254,8 +262,12 @@ QStringList TestImport::headings() const
 // against GeographicLib on WGS 84.
 void TestImport::checkGeographic(int row, int lonColumn, int latColumn, int base) const
 {
-    const double longitude = textToNumber(w->Listbox2->cell(row, lonColumn));
-    const double latitude = textToNumber(w->Listbox2->cell(row, latColumn));
+    checkPoint(row, textToNumber(w->Listbox2->cell(row, lonColumn)),
+               textToNumber(w->Listbox2->cell(row, latColumn)), base);
+}
+
+void TestImport::checkPoint(int row, double longitude, double latitude, int base) const
+{
     int zone;
     bool north;
     double x, y;
@@ -427,8 +439,10 @@ void TestImport::previewSplitting_data()
         << QByteArray("a,b\n\nc,d\n") << 3 << QStringList{"a|b", "|", "c|d"};
     QTest::addRow("fields trimmed")
         << QByteArray(" a , b \n") << 3 << QStringList{"a|b"};
-    QTest::addRow("quotes are plain text")
-        << QByteArray("\"x,1\",2\n") << 4 << QStringList{"\"x|1\"|2"};
+    QTest::addRow("quoted comma belongs to the field")
+        << QByteArray("\"x,1\",2\n") << 3 << QStringList{"x,1|2"};
+    QTest::addRow("semicolons before commas")
+        << QByteArray("A;-33,4;-70,6\n") << 4 << QStringList{"A|-33,4|-70,6"};
     QTest::addRow("CR LF and CR line ends")
         << QByteArray("a,b\r\nc,d\re,f") << 3 << QStringList{"a|b", "c|d", "e|f"};
 }
@@ -559,7 +573,7 @@ void TestImport::okayGeographic_data()
         << QList<qint64>{0, 2, 3, 4, 5, 6};
     QTest::addRow("first row 1: no header, header line is data")
         << nameLonLatElev << Choose{"1", {}, "2", "3"} << false
-        << QStringList{"0|Name|Lon|Lat|*|*|*|Elev", "1|A|-70|-33|*|*|*|5", "2|B|10.50|50|*|*|*|6"}
+        << QStringList{"0|Name|Lon|Lat||||Elev", "1|A|-70|-33|*|*|*|5", "2|B|10.50|50|*|*|*|6"}
         << QStringList{"Row", "", "Longitude", "Latitude", "Easting", "Northing", "Zone", ""}
         << QList<qint64>{0, 2, 3, 4, 5, 6};
     QTest::addRow("first row 3: two lines left out")
@@ -570,7 +584,7 @@ void TestImport::okayGeographic_data()
     for (const char *junk : {"0", "-5", "abc", ""}) {
         QTest::addRow("first row \"%s\" reads as 1", junk)
             << nameLonLatElev << Choose{junk, {}, "2", "3"} << false
-            << QStringList{"0|Name|Lon|Lat|*|*|*|Elev", "1|A|-70|-33|*|*|*|5", "2|B|10.50|50|*|*|*|6"}
+            << QStringList{"0|Name|Lon|Lat||||Elev", "1|A|-70|-33|*|*|*|5", "2|B|10.50|50|*|*|*|6"}
             << QStringList{"Row", "", "Longitude", "Latitude", "Easting", "Northing", "Zone", ""}
             << QList<qint64>{0, 2, 3, 4, 5, 6};
     }
@@ -583,11 +597,6 @@ void TestImport::okayGeographic_data()
         << QStringList{"1|Lon|Lat|Eastings|Northings|UTM Zone|Name|Elev", "1|-70|-33|*|*|*|A|5"}
         << QStringList{"Row", "Longitude", "Latitude", "Easting", "Northing", "Zone", "", ""}
         << QList<qint64>{0, 1, 2, 3, 4, 5};
-    QTest::addRow("popup left empty reads as column 0")
-        << QByteArray("Lon,Lat\n-70,-33\n") << Choose{{}, {}, {}, "2"} << true
-        << QStringList{"1|Lat|Eastings|Northings|UTM Zone|Lon", "2|-33|*|*|*|-70"}
-        << QStringList{"Longitude", "Latitude", "Easting", "Northing", "Zone", ""}
-        << QList<qint64>{0, 0, 1, 2, 3, 4};
 }
 
 void TestImport::okayGeographic()
@@ -607,9 +616,23 @@ void TestImport::okayGeographic()
     QCOMPARE(QList<qint64>(w->locColumns.begin(), w->locColumns.end()), loc);
     QCOMPARE(this->headings(), headings);
     QCOMPARE(w->Listbox2->rowCount(), rows.size());
-    for (int c = 0; c < w->Listbox2->columnCount(); ++c)
-        QCOMPARE(w->Listbox2->columnWidth(c), 80);
-    QCOMPARE(ui->messages, QStringList());
+    // The file's columns 80 wide, the computed ones wide enough for their numbers.
+    const int computed = int(loc[3]);
+    for (int c = 0; c < w->Listbox2->columnCount(); ++c) {
+        if (c < computed || c > computed + 2) {
+            QCOMPARE(w->Listbox2->columnWidth(c), 80);
+            continue;
+        }
+        QVERIFY(w->Listbox2->columnWidth(c) >= 80);
+        for (int r = 0; r < rows.size(); ++r)
+            QVERIFY2(w->Listbox2->fontMetrics().horizontalAdvance(w->Listbox2->cell(r, c))
+                         < w->Listbox2->columnWidth(c),
+                     qPrintable(w->Listbox2->cell(r, c)));
+    }
+    // A header line taken as data is no point, and is told.
+    QCOMPARE(ui->messages, rows.value(0).startsWith(QStringLiteral("0|Name"))
+                               ? QStringList{"Not a coordinate (1 row: 0)"}
+                               : QStringList());
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList expected = rows[r].split(u'|');
         QCOMPARE(w->Listbox2->columnCount(), expected.size());
@@ -626,15 +649,21 @@ void TestImport::okayGeographic()
 
 void TestImport::okayValues()
 {
-    // A word in a coordinate cell reads as 0; the equator counts as north.
-    QVERIFY(import(writeFile("t.txt", "P,-70,-33\nQ,x,0\n"), Choose{"1", {}, "2", "3"}));
-    QCOMPARE(w->Listbox2->rowCount(), 2);
+    // A word, a number with text after it or a latitude beyond the pole is no
+    // point: its row keeps its cells, gets empty computed ones and is told
+    // once. The equator counts as north.
+    QVERIFY(import(writeFile("t.txt", "P,-70,-33\nQ,x,0\nR,10,0\nS,-70abc,-33\nT,10,91\n"),
+                   Choose{"1", {}, "2", "3"}));
+    QCOMPARE(w->Listbox2->rowCount(), 5);
     QCOMPARE(w->Listbox2->cell(0, 6), QStringLiteral("-19"));
     checkGeographic(0, 2, 3, 4);
-    QCOMPARE(parsedRow(1).mid(0, 4), (QStringList{"1", "Q", "x", "0"}));
-    QCOMPARE(w->Listbox2->cell(1, 5), QStringLiteral("0"));
-    QCOMPARE(w->Listbox2->cell(1, 6), QStringLiteral("31"));
-    checkGeographic(1, 2, 3, 4);
+    QCOMPARE(parsedRow(1), (QStringList{"1", "Q", "x", "0", "", "", ""}));
+    QCOMPARE(w->Listbox2->cell(2, 6), QStringLiteral("32"));
+    checkGeographic(2, 2, 3, 4);
+    QCOMPARE(parsedRow(3), (QStringList{"3", "S", "-70abc", "-33", "", "", ""}));
+    QCOMPARE(parsedRow(4), (QStringList{"4", "T", "10", "91", "", "", ""}));
+    QCOMPARE(ui->messages, (QStringList{"Not a coordinate (2 rows: 1, 3)",
+                                        "Outside the grid (1 row: 4)"}));
 }
 
 void TestImport::okayUtm_data()
@@ -658,20 +687,17 @@ void TestImport::okayUtm_data()
     QTest::addRow("typed zone, N/A")
         << QByteArray("E,N\n" + e + "," + n + "\n") << Choose{{}, "UTM", "1", "2", "N/A", "33"}
         << QStringList{"33"} << QStringList();
-    QTest::addRow("typed zone, popup untouched")
-        << QByteArray("E,N\n" + e + "," + n + "\n") << Choose{{}, "UTM", "1", "2", {}, "-18.7"}
-        << QStringList{"-18"} << QStringList();
-    QTest::addRow("no zone at all: 0, both messages")
-        << QByteArray("E,N\n" + e + "," + n + "\n") << Choose{{}, "UTM", "1", "2"}
-        << QStringList{"0"} << QStringList{invalidZone + " (1 row: 1)", unableToTranslate + " (1 row: 1)"};
+    QTest::addRow("typed zone with a band letter, popup untouched")
+        << QByteArray("E,N\n" + e + "," + n + "\n") << Choose{{}, "UTM", "1", "2", {}, "18T"}
+        << QStringList{"18"} << QStringList();
     QTest::addRow("zone 62 and a huge zone, told once for both rows")
         << QByteArray("Z,E,N\n62," + e + "," + n + "\n99999999999999999999," + e + "," + n + "\n")
-        << Choose{{}, "UTM", "2", "3", "1"} << QStringList{"62", "9223372036854775807"}
+        << Choose{{}, "UTM", "2", "3", "1"} << QStringList{"62", "99999999999999999999"}
         << QStringList{invalidZone + " (2 rows: 1, 2)", unableToTranslate + " (2 rows: 1, 2)"};
-    QTest::addRow("typed zone 99999999999999999999")
-        << QByteArray("E,N\n" + e + "," + n + "\n")
-        << Choose{{}, "UTM", "1", "2", {}, "99999999999999999999"}
-        << QStringList{"9223372036854775807"} << QStringList{invalidZone + " (1 row: 1)", unableToTranslate + " (1 row: 1)"};
+    QTest::addRow("empty and unreadable zone cells")
+        << QByteArray("Z,E,N\n," + e + "," + n + "\n18.5," + e + "," + n + "\n")
+        << Choose{{}, "UTM", "2", "3", "1"} << QStringList{"", "18.5"}
+        << QStringList{"Not a coordinate (2 rows: 1, 2)"};
 }
 
 void TestImport::okayUtm()
@@ -699,9 +725,9 @@ void TestImport::okayUtm()
         if (messages.isEmpty()) {
             checkUtm(r + 1, s + 2, s + 2);
         } else {
-            // A rejected zone shows 0, never another row's point.
-            QCOMPARE(w->Listbox2->cell(r + 1, s + 3), QStringLiteral("0"));
-            QCOMPARE(w->Listbox2->cell(r + 1, s + 4), QStringLiteral("0"));
+            // A rejected zone gives no point at all: 0,0 is a real place.
+            QCOMPARE(w->Listbox2->cell(r + 1, s + 3), QString());
+            QCOMPARE(w->Listbox2->cell(r + 1, s + 4), QString());
         }
     }
     if (zones == QStringList{"33"}) {
@@ -857,7 +883,7 @@ void TestImport::badInput_data()
     for (qsizetype i = 999; i < huge.size(); i += 1000)
         huge[i] = ',';
     QTest::addRow("a single 50 MB line") << huge << 61 << 1 << QStringList{tooWide};
-    QTest::addRow("quotes") << fixture("quotes.csv") << 4 << 2 << QStringList();
+    QTest::addRow("quotes") << fixture("quotes.csv") << 3 << 2 << QStringList();
 }
 
 void TestImport::badInput()
@@ -867,6 +893,7 @@ void TestImport::badInput()
     QFETCH(int, rows);
     QFETCH(QStringList, messages);
     bool checked = false;
+    bool convertible = false;
     QVERIFY(import(writeFile("bad.dat", content), [&](ParseTextFileWindow *d) {
         if (nFields >= 0)
             QCOMPARE(d->nFields, nFields);
@@ -876,23 +903,34 @@ void TestImport::badInput()
         QCOMPARE(d->PopupMenu7->itemText(0), QStringLiteral("N/A"));
         QCOMPARE(d->PopupMenu2->count(), std::max(int(d->nFields) - 1, 0));
         QCOMPARE(ui->messages, messages);
-        // Every popup left as it is: Okay still gives complete rows.
+        // Okay waits for two columns; where there are two it converts what reads.
+        QVERIFY(!d->PushButton1->isEnabled());
         Choose{"1"}(d);
+        convertible = d->nFields >= 3;
+        if (convertible)
+            Choose{{}, {}, "1", "2"}(d);
+        QCOMPARE(d->PushButton1->isEnabled(), convertible);
         checked = true;
+    }, [](ParseTextFileWindow *d) {
+        if (d->PushButton1->isEnabled())
+            QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+        else
+            QTest::keyClick(d->TextField1, Qt::Key_Return);  // nothing happens
     }));
     QVERIFY(checked);
-    QCOMPARE(w->TabPanel1->currentIndex(), 1);
+    QCOMPARE(w->TabPanel1->currentIndex(), convertible ? 1 : 0);
     QCOMPARE(w->hasHeaderLine, false);
 }
 
-void TestImport::secondImportKeepsOtherHeadings()
+void TestImport::headingsClearedBetweenImports()
 {
     QVERIFY(import(writeFile("a.txt", "a,b,c,d,e\n1,2,3,4,5\n"), Choose{{}, {}, "4", "5"}));
     QCOMPARE(headings(), (QStringList{"Row", "", "", "", "Longitude", "Latitude", "Easting",
                                       "Northing", "Zone"}));
     QVERIFY(import(writeFile("b.txt", "a,b,c,d,e\n1,2,3,4,5\n"), Choose{{}, "UTM", "1", "2", {}, "33"}));
+    // No "Latitude" of the first import over the file's own columns.
     QCOMPARE(headings(), (QStringList{"Row", "Easting", "Northing", "Zone", "Longitude", "Latitude",
-                                      "Easting", "Northing", "Zone"}));
+                                      "", "", ""}));
     QCOMPARE(w->Listbox2->rowCount(), 2);
     QCOMPARE(parsedRow(1).mid(6), (QStringList{"3", "4", "5"}));
 }
@@ -960,6 +998,136 @@ void TestImport::encodings()
                    },
                    [](ParseTextFileWindow *d) { d->PushButton2->click(); }));
     QCOMPARE(windowsShown, 2);
+}
+
+// ---- Files as users have them ---------------------------------------------
+
+namespace {
+QString fixture(const char *name)
+{
+    return QStringLiteral(KORVANE_TEST_DATA "/") + QString::fromLatin1(name);
+}
+} // namespace
+
+void TestImport::spreadsheetCsv()
+{
+    // A byte-order mark, CR LF, a quoted comma, doubled quotes, a quoted
+    // semicolon and an empty last field.
+    QVERIFY(import(fixture("spreadsheet.csv"), [](ParseTextFileWindow *d) {
+        QCOMPARE(d->nFields, 5);
+        QCOMPARE(d->Listbox1->cell(0, 1), QStringLiteral("Name"));
+        QCOMPARE(d->Listbox1->cell(1, 1), QStringLiteral("Station, north"));
+        QCOMPARE(d->Listbox1->cell(1, 2), QStringLiteral("-33.4"));
+        QCOMPARE(d->Listbox1->cell(2, 1), QStringLiteral("Cerro \"El Plomo\""));
+        QCOMPARE(d->Listbox1->cell(2, 4), QStringLiteral("summit; 5424 m"));
+        QCOMPARE(d->Listbox1->cell(3, 4), QString());
+        Choose{{}, {}, "3", "2"}(d);
+    }));
+    QCOMPARE(ui->messages, QStringList());
+    QCOMPARE(w->Listbox2->rowCount(), 4);
+    QCOMPARE(parsedRow(1).mid(0, 4), (QStringList{"1", "Station, north", "-70.6", "-33.4"}));
+    QCOMPARE(w->Listbox2->cell(1, 7), QStringLiteral("ok"));
+    QCOMPARE(w->Listbox2->cell(2, 7), QStringLiteral("summit; 5424 m"));
+    for (int r = 1; r < 4; ++r)
+        checkGeographic(r, 2, 3, 4);
+}
+
+void TestImport::semicolonDecimalComma()
+{
+    QVERIFY(import(fixture("semicolon_decimal_comma.csv"), [](ParseTextFileWindow *d) {
+        QCOMPARE(d->nFields, 5);
+        QCOMPARE(d->Listbox1->cell(1, 2), QStringLiteral("-33,4489"));
+        QCOMPARE(d->Listbox1->cell(1, 4), QStringLiteral("520,5"));
+        Choose{{}, {}, "3", "2"}(d);
+    }));
+    QCOMPARE(ui->messages, QStringList());
+    QCOMPARE(w->Listbox2->rowCount(), 3);
+    // The texts stay as the file wrote them; the numbers are read right.
+    QCOMPARE(parsedRow(1).mid(0, 4), (QStringList{"1", "A", "-70,6693", "-33,4489"}));
+    checkPoint(1, -70.6693, -33.4489, 4);
+    checkPoint(2, -71.6127, -33.0472, 4);
+    QCOMPARE(w->Listbox2->cell(1, 7), QStringLiteral("520,5"));
+}
+
+void TestImport::dmsColumns()
+{
+    QVERIFY(import(fixture("dms.txt"), Choose{{}, {}, "3", "2"}));
+    QCOMPARE(w->Listbox2->rowCount(), 5);
+    checkPoint(1, -(70 + 40 / 60.0 + 9 / 3600.0), -(33 + 26 / 60.0 + 56.1 / 3600.0), 4);
+    checkPoint(2, -(78 + 30 / 60.0 + 35 / 3600.0), -(13 / 60.0 + 7 / 3600.0), 4);
+    checkPoint(3, 10 + 45.1 / 60, 59 + 54.8 / 60, 4);
+    // N in a longitude: no point, and said so.
+    QCOMPARE(parsedRow(4).mid(1), (QStringList{"Bad", "70.5N", "33\u00B026'", "", "", ""}));
+    QCOMPARE(ui->messages, QStringList{"Not a coordinate (1 row: 4)"});
+}
+
+void TestImport::utmZoneLetters()
+{
+    QVERIFY(import(fixture("utm_zone_letters.csv"), Choose{{}, "UTM", "2", "3", "1"}));
+    QCOMPARE(w->Listbox2->rowCount(), 7);
+    // Band H and hemisphere S are both south; band T north; no letter north.
+    const QStringList zones{"-19", "-19", "18", "33"};
+    for (int r = 1; r <= 4; ++r) {
+        QCOMPARE(w->Listbox2->cell(r, 4), zones[r - 1]);
+        checkUtm(r, 4, 4);
+    }
+    QCOMPARE(parsedRow(2).mid(5, 2), parsedRow(1).mid(5, 2));
+    QVERIFY(textToNumber(w->Listbox2->cell(1, 6)) < -33);
+    // No band I; a northing that is no number: the input kept, nothing computed.
+    QCOMPARE(parsedRow(5).mid(1),
+             (QStringList{"19I", "346000", "6300000", "19I", "", "", "no band I"}));
+    QCOMPARE(parsedRow(6).mid(1), (QStringList{"19", "346000", "abc", "19", "", "", "bad northing"}));
+    QCOMPARE(ui->messages, (QStringList{invalidZone + " (1 row: 5)", unableToTranslate + " (1 row: 5)",
+                                        "Not a coordinate (1 row: 6)"}));
+}
+
+void TestImport::okayWaitsForTheColumns()
+{
+    w->PopupMenu1->setCurrentIndex(1);  // GRS 80 in the main window
+    bool checked = false;
+    QVERIFY(import(writeFile("t.txt", "Zone,E,N\n18,500000,4500000\n"), [&](ParseTextFileWindow *d) {
+        const auto says = [d](const QString &text) {
+            return d->Label12->text().contains(text) && d->Label12->isVisible();
+        };
+        QVERIFY(says(QStringLiteral("GRS 80")));
+        QVERIFY(!d->PushButton1->isEnabled());
+        QVERIFY(says(QStringLiteral("Choose the longitude and latitude columns.")));
+        // Return reaches no disabled Okay: the window stays.
+        QTest::keyClick(d->TextField1, Qt::Key_Return);
+        QVERIFY(d->isVisible());
+        pick(d->PopupMenu2, QStringLiteral("2"));
+        QVERIFY(says(QStringLiteral("Choose the latitude column.")));
+        pick(d->PopupMenu3, QStringLiteral("2"));
+        QVERIFY(!d->PushButton1->isEnabled());
+        pick(d->PopupMenu3, QStringLiteral("3"));
+        QVERIFY(d->PushButton1->isEnabled());
+        // UTM needs a zone: a column, or a zone typed.
+        pick(d->PopupMenu1, QStringLiteral("UTM"));
+        QVERIFY(!d->PushButton1->isEnabled());
+        QVERIFY(says(QStringLiteral("Choose the zone column or type a zone.")));
+        typeInto(d->TextField2, QStringLiteral("19Q7"));
+        QVERIFY(!d->PushButton1->isEnabled());
+        QVERIFY(says(QStringLiteral("The typed zone is not a UTM zone.")));
+        typeInto(d->TextField2, QStringLiteral("18N"));
+        QVERIFY(d->PushButton1->isEnabled());
+        typeInto(d->TextField2, QString());
+        pick(d->PopupMenu7, QStringLiteral("1"));
+        QVERIFY(d->PushButton1->isEnabled());
+        QVERIFY(says(QStringLiteral("GRS 80")));
+        checked = true;
+    }));
+    QVERIFY(checked);
+    QCOMPARE(w->Listbox2->rowCount(), 2);
+    QCOMPARE(w->Listbox2->cell(1, 4), QStringLiteral("18"));
+    QVERIFY(!w->Listbox2->cell(1, 5).isEmpty());
+}
+
+void TestImport::openDialogOffersTables()
+{
+    QCOMPARE(w->_FileImportDataTable_Action(), false);
+    QCOMPARE(ui->openExtensions.size(), 1);
+    const QStringList offered = ui->openExtensions[0];
+    QCOMPARE(offered.mid(0, 3), (QStringList{".csv", ".tsv", ".txt"}));
 }
 
 QTEST_MAIN(TestImport)

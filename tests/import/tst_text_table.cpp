@@ -20,7 +20,8 @@ std::string_view view(const QByteArray &bytes)
 QStringList split(const QByteArray &line, Delimiter delimiter, int room)
 {
     std::vector<std::string_view> out(static_cast<std::size_t>(room));
-    const int kept = splitLine(view(line), delimiter, out);
+    std::string scratch;
+    const int kept = splitLine(view(line), delimiter, out, scratch);
     QStringList texts;
     for (int i = 0; i < kept; ++i)
         texts << QString::fromUtf8(out[std::size_t(i)].data(), qsizetype(out[std::size_t(i)].size()));
@@ -65,8 +66,18 @@ void TestTextTable::lineShapes_data()
     QTest::addRow("spaces only") << QByteArray("   ") << Delimiter::Space << qint64(0);
     QTest::addRow("no delimiter") << QByteArray("word") << Delimiter::None << qint64(0);
     QTest::addRow("empty line") << QByteArray() << Delimiter::None << qint64(0);
-    QTest::addRow("quotes are plain text")
-        << QByteArray("\"a,b\",c") << Delimiter::Comma << qint64(3);
+    QTest::addRow("semicolon wins over comma and space")
+        << QByteArray("A;-33,4;-70,6 m") << Delimiter::Semicolon << qint64(3);
+    QTest::addRow("tab wins over semicolon") << QByteArray("a;b\tc") << Delimiter::Tab << qint64(2);
+    QTest::addRow("quoted comma is no delimiter")
+        << QByteArray("\"a,b\",c") << Delimiter::Comma << qint64(2);
+    QTest::addRow("quoted tab and semicolon are no delimiters")
+        << QByteArray("\"a\tb;c\",d,e") << Delimiter::Comma << qint64(3);
+    QTest::addRow("quoted space is no delimiter")
+        << QByteArray("\"New York\" 40.7 -74") << Delimiter::Space << qint64(3);
+    QTest::addRow("only quoted delimiters") << QByteArray("\"a,b\"") << Delimiter::None << qint64(0);
+    QTest::addRow("a quote inside a field is text")
+        << QByteArray("33\u00B026'56\"S,70W") << Delimiter::Comma << qint64(2);
 }
 
 void TestTextTable::lineShapes()
@@ -149,6 +160,28 @@ void TestTextTable::splitting_data()
     QTest::addRow("empty line, comma") << QByteArray() << Delimiter::Comma << 60 << QStringList{""};
     QTest::addRow("spaces only") << QByteArray("    ") << Delimiter::Space << 60 << QStringList();
     QTest::addRow("no room") << QByteArray("1,2") << Delimiter::Comma << 0 << QStringList();
+    QTest::addRow("quoted comma") << QByteArray("\"Station, north\",-33.4,-70.6")
+                                  << Delimiter::Comma << 60
+                                  << QStringList{"Station, north", "-33.4", "-70.6"};
+    QTest::addRow("doubled quotes") << QByteArray("\"Cerro \"\"El Plomo\"\"\",1")
+                                    << Delimiter::Comma << 60
+                                    << QStringList{"Cerro \"El Plomo\"", "1"};
+    QTest::addRow("blanks around quotes") << QByteArray(" \"a,b\" ,c") << Delimiter::Comma << 60
+                                          << QStringList{"a,b", "c"};
+    QTest::addRow("empty quoted field") << QByteArray("\"\",x") << Delimiter::Comma << 60
+                                        << QStringList{"", "x"};
+    QTest::addRow("text after the closing quote kept")
+        << QByteArray("\"a,b\"c,d") << Delimiter::Comma << 60 << QStringList{"a,bc", "d"};
+    QTest::addRow("quote open at the line's end closes there")
+        << QByteArray("x,\"a,b") << Delimiter::Comma << 60 << QStringList{"x", "a,b"};
+    QTest::addRow("semicolons, decimal commas")
+        << QByteArray("A;-33,4;\"x;y\";") << Delimiter::Semicolon << 60
+        << QStringList{"A", "-33,4", "x;y", ""};
+    QTest::addRow("quoted piece among spaces")
+        << QByteArray("  \"New York\"  40.7 -74 ") << Delimiter::Space << 60
+        << QStringList{"New York", "40.7", "-74"};
+    QTest::addRow("quoted fields beyond the room dropped")
+        << QByteArray("\"a\",\"b\",\"c\"") << Delimiter::Comma << 2 << QStringList{"a", "b"};
     QTest::addRow("NUL bytes are text")
         << QByteArray("a\0b,c", 5) << Delimiter::Comma << 60
         << QStringList{QString::fromUtf8("a\0b", 3), "c"};

@@ -15,6 +15,7 @@ public:
     QString openFile(const FileType &type) override
     {
         openDialogs << type.name;
+        openExtensions << type.extensions;
         return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
     }
     QString saveFile(const FileType &type, const QString &proposedName) override
@@ -27,5 +28,6 @@ public:
     QStringList saveAnswers;
     QStringList messages;     // texts of the message boxes, in order
     QStringList openDialogs;  // file type of each open dialog
+    QList<QStringList> openExtensions;  // the endings each open dialog offered
     QStringList saveDialogs;  // "type|proposed name" of each save dialog
 };

@@ -2,6 +2,13 @@
 // delimiter a line uses, how wide the table is, how a line splits into
 // fields, and where each column of the preview lands in the Parsed File
 // table. Texts are UTF-8 bytes, as the reader decodes them.
+//
+// Quoted fields are read as spreadsheets write them: a field that starts with
+// a double quote runs to the next lone double quote; a delimiter inside it
+// belongs to the field, "" stands for one ", and the quotes are not part of
+// the cell. Every line of the file stays one row, so that the preview's row
+// numbers are the file's line numbers and a stray quote cannot swallow the
+// lines after it: a quote still open at the end of its line closes there.
 #pragma once
 
 #include <array>
@@ -13,7 +20,7 @@
 
 namespace TextTable {
 
-enum class Delimiter { None, Tab, Comma, Space };
+enum class Delimiter { None, Tab, Semicolon, Comma, Space };
 
 // The preview keeps its row-number column and at most 60 fields.
 inline constexpr int kMaxColumns = 61;
@@ -23,9 +30,11 @@ struct LineShape {
     std::int64_t fields = 0;  // 0 when the line has no delimiter
 };
 
-// Tab before comma before space: the first of them the line holds is its
-// delimiter. Tab and comma count every field, empty ones too; for space, runs
-// of spaces are one separator and the ends give no field.
+// Tab, then semicolon, then comma, then space: the first of them the line
+// holds outside quotes is its delimiter (a file written where the comma is
+// the decimal mark separates with semicolons). Tab, semicolon and comma count
+// every field, empty ones too; for space, runs of spaces are one separator
+// and the ends give no field.
 LineShape lineShape(std::string_view line) noexcept;
 
 struct TableShape {
@@ -46,12 +55,14 @@ TableShape scanTable(std::string_view text);
 std::string_view trimmed(std::string_view text) noexcept;
 
 // Splits `line` at `delimiter` into trimmed fields and keeps the first
-// `out.size()` of them; returns how many it kept. Tab and comma split at
-// every occurrence and keep empty fields; space takes the non-empty pieces
-// between spaces (none for a line of spaces); a line without the delimiter,
-// or Delimiter::None, is one field, the whole line.
-int splitLine(std::string_view line, Delimiter delimiter,
-              std::span<std::string_view> out) noexcept;
+// `out.size()` of them; returns how many it kept. Tab, semicolon and comma
+// split at every occurrence outside quotes and keep empty fields; space takes
+// the non-empty pieces between spaces (none for a line of spaces); a line
+// without the delimiter is one field, the whole line; Delimiter::None leaves
+// the line as it is, quotes too. A field point into the line or, where its
+// quotes had to be taken out, into `scratch`, which it overwrites.
+int splitLine(std::string_view line, Delimiter delimiter, std::span<std::string_view> out,
+              std::string &scratch);
 
 // A cell must not hold a tab or a line break: a saved table would gain fields
 // or lines. Returns `text` itself when it has none, else a copy in `scratch`
