@@ -1,5 +1,11 @@
-// The import's text side with any bytes: the first pass, splitting, cell
-// texts and the Parsed File layout keep their promises whatever the file holds.
+// The import with any bytes: the first pass, splitting, cell texts, the
+// Parsed File layout and Okay keep their promises whatever the file holds
+// and whatever the user chose; Okay never computes a point from a cell that
+// does not read.
+#include "CoordinateText.h"
+#include "ImportTable.h"
+#include "Korvane.h"
+#include "ListboxModel.h"
 #include "TextTable.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -58,13 +64,94 @@ void checkLayout(FuzzedDataProvider &in)
               "point columns inside the table");
 }
 
+// The preview as the window fills it, then Okay with fuzzed choices.
+void checkOkay(FuzzedDataProvider &in, std::string_view text, const TextTable::TableShape &shape)
+{
+    ListboxModel preview;
+    const int columns = std::max(shape.nFields, 1);
+    preview.setColumns(columns);
+    std::vector<std::string_view> cells(std::size_t(columns));
+    std::vector<std::string> scratch(std::size_t(columns));
+    std::string unquoted;
+    std::size_t start = 0;
+    int lineNumber = 0;
+    while (start < text.size() && lineNumber < 200) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        const int kept = columns > 1 ? TextTable::splitLine(line, shape.delimiter,
+                                                             std::span(cells).subspan(1), unquoted)
+                                     : 0;
+        for (int f = 1; f <= kept; ++f)
+            cells[std::size_t(f)] = TextTable::cellText(cells[std::size_t(f)], scratch[std::size_t(f)]);
+        const std::string number = std::to_string(++lineNumber);
+        cells[0] = number;
+        const int row = preview.rowCount();
+        preview.appendRow();
+        preview.setCellsUtf8(row, 0, std::span(cells.data(), std::size_t(kept) + 1));
+        preview.setCellCheck(row, 0, in.ConsumeBool() || in.remaining_bytes() == 0);
+        start = end + 1;
+    }
+
+    ImportTable::Choices choices;
+    choices.firstRow = in.ConsumeIntegralInRange<std::int64_t>(-1, 4);
+    choices.kind = in.ConsumeBool() ? TextTable::Kind::Geographic : TextTable::Kind::Utm;
+    choices.p = in.ConsumeIntegralInRange<std::int64_t>(-1, columns);
+    choices.q = in.ConsumeIntegralInRange<std::int64_t>(-1, columns);
+    choices.zoneColumn = in.ConsumeIntegralInRange<std::int64_t>(-1, columns);
+    choices.typedZone = in.ConsumeRandomLengthString(8);
+    Korvane::FixedUTMZone = in.ConsumeBool();
+    Korvane::utmZone = {0, in.ConsumeIntegralInRange<std::int64_t>(-61, 61), 15};
+    const Korvane::ZoneArray zoneBefore = Korvane::utmZone;
+    (void)ImportTable::missingChoice(choices, columns);
+
+    const ImportTable::ParsedTable table = ImportTable::convert(preview, choices);
+    check(Korvane::utmZone == zoneBefore, "the module's zone left as it was");
+    check(int(table.widths.size()) == table.columns, "one width per column");
+    check(table.rows.size() <= std::size_t(preview.rowCount()) + 1, "no row made up");
+    for (int i = 1; i <= 5; ++i)
+        check(table.locColumns[std::size_t(i)] >= 0 && table.locColumns[std::size_t(i)] < table.columns,
+              "point columns inside the table");
+    const auto &point = table.point;
+    const bool geographic = choices.kind == TextTable::Kind::Geographic;
+    using CoordinateText::Kind;
+    for (std::size_t r = std::size_t(point.firstRow); r < table.rows.size(); ++r) {
+        const RowCells &row = table.rows[r];
+        check(row.check(0), "every row checked");
+        if (geographic) {
+            const bool readable =
+                CoordinateText::readNumber(row.text(point.longitude), Kind::Longitude).ok()
+                && CoordinateText::readNumber(row.text(point.latitude), Kind::Latitude).ok();
+            if (!readable)
+                check(row.text(point.easting).empty() && row.text(point.northing).empty()
+                          && row.text(point.zone).empty(),
+                      "no point from an unreadable cell");
+        } else {
+            const bool readable =
+                CoordinateText::readNumber(row.text(point.easting), Kind::Metres).ok()
+                && CoordinateText::readNumber(row.text(point.northing), Kind::Metres).ok()
+                && CoordinateText::readZone(row.text(point.zone)).ok();
+            if (!readable)
+                check(row.text(point.longitude).empty() && row.text(point.latitude).empty(),
+                      "no point from an unreadable cell");
+        }
+    }
+    std::int64_t told = 0;
+    for (const ImportTable::Message &m : table.messages) {
+        check(m.count >= 1 && m.first.size() <= ImportTable::kShownNumbers, "messages counted");
+        told += m.count;
+    }
+    check(told <= 3 * std::int64_t(table.rows.size()), "each row told a few times at most");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
     checkLayout(in);
-    const std::string bytes = in.ConsumeRemainingBytesAsString();
+    const std::string bytes = in.ConsumeRandomLengthString(4096);
     const std::string_view text(bytes);
 
     const TextTable::TableShape shape = TextTable::scanTable(text);
@@ -94,5 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         start = end + 1;
     }
+    checkOkay(in, text, shape);
     return 0;
 }
