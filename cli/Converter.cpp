@@ -1,6 +1,7 @@
 #include "Converter.h"
 
 #include "CoordinateList.h"
+#include "CoordinateListFile.h"
 #include "CoordinateListReader.h"
 #include "CoordinateListWriter.h"
 #include "EntryRows.h"
@@ -50,10 +51,9 @@ Converter::Converter(const Options &options) : m_options(options)
 {
     Korvane::selectDatum(options.datum);
     Korvane::setMessageHandler([this](const std::string &text) {
-        // The reader counts the row it converts in npts; the header is line 1.
         m_failed = true;
         std::fprintf(stderr, "%s:%lld: %s\n", m_name.constData(),
-                     static_cast<long long>(Korvane::npts + 1), text.c_str());
+                     static_cast<long long>(m_line), text.c_str());
     });
     m_table.setColumns(6);
 }
@@ -72,12 +72,14 @@ Converter::Result Converter::convert(const QString &name, QByteArray bytes, QIOD
     Korvane::utmZone[1] = 0;
     Korvane::FixedUTMZone = false;
 
-    const QByteArray text = decodeToUtf8(std::move(bytes));
-    LineSplitter lines(std::string_view(text.constData(), std::size_t(text.size())));
-    const std::string_view headerBytes = lines.next();
-    const HeaderLayout layout =
-        recognizeHeader(QString::fromUtf8(headerBytes.data(), qsizetype(headerBytes.size())));
+    const ListText list(std::move(bytes));
+    const HeaderLayout &layout = list.layout();
+    if (list.refused()) {
+        m_refusal = QString::fromUtf8(kNoListHeader);
+        return Refused;
+    }
     Korvane::DataAsEntered = inputKindText(layout.kind);
+    ReadState state = list.startState();
 
     if (layout.asksZone) {
         // --zone answers the zone prompt; a list without it is refused, as
@@ -88,6 +90,7 @@ Converter::Result Converter::convert(const QString &name, QByteArray bytes, QIOD
                 "You can't enter UTM data without specifying a zone. Entry is canceled");
             return Refused;
         }
+        state.zoneInForce = {CoordinateText::Status::Ok, Korvane::utmZone};
     }
     // Geographic points go straight into the fixed zone; UTM points are read
     // in their own zones and then re-projected from their longitude and
@@ -103,6 +106,7 @@ Converter::Result Converter::convert(const QString &name, QByteArray bytes, QIOD
     std::string header;
     appendLine(header, headerLine(mode));
     out.write(header.data(), qint64(header.size()));
+    const LineSplitter lines = list.dataLines();
     std::string_view rest = lines.rest();
     do {
         const std::size_t length = chunkLength(rest);
@@ -110,7 +114,8 @@ Converter::Result Converter::convert(const QString &name, QByteArray bytes, QIOD
         rest.remove_prefix(length);
 
         m_table.clearRows();
-        readDataLines(m_table, part, layout);
+        readDataLines(m_table, part, layout, state,
+                      [this](std::int64_t line) { m_line = line; });
         if (reproject) {
             // The zone in force stays for the next lines.
             const Korvane::ZoneArray inForce = Korvane::utmZone;

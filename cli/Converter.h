@@ -33,6 +33,7 @@ private:
     ListboxModel m_table;  // the entry table, a part of the list at a time
     QByteArray m_name;     // of the list being read, for messages
     bool m_failed = false; // the core reported on a line of this list
+    std::int64_t m_line = 0;  // number in the file of the line being read
     QString m_refusal;
 };
 

@@ -439,20 +439,39 @@ bool latitudeInRange(double latitude) noexcept
     return latitude >= -90 && latitude <= 90;
 }
 
-bool gridInRange(const Korvane::ZoneArray &zone, double easting, double northing) noexcept
+namespace {
+
+struct GridLimits {
+    double minE, maxE, minN, maxN;
+};
+
+GridLimits gridLimits(const Korvane::ZoneArray &zone) noexcept
 {
     const bool south = zone[2] < 10;
-    double minE, maxE, minN, maxN;
     if (zone[1] == 0) {
-        minE = minN = south ? 700e3 : 1200e3;
-        maxE = maxN = south ? 3300e3 : 2800e3;
-    } else {
-        minE = 0;
-        maxE = 1000e3;
-        minN = south ? 900e3 : -9100e3;
-        maxN = south ? 19600e3 : 9600e3;
+        const double low = south ? 700e3 : 1200e3, high = south ? 3300e3 : 2800e3;
+        return {low, high, low, high};
     }
-    return easting >= minE && easting <= maxE && northing >= minN && northing <= maxN;
+    return {0, 1000e3, south ? 900e3 : -9100e3, south ? 19600e3 : 9600e3};
+}
+
+} // namespace
+
+bool eastingInRange(const Korvane::ZoneArray &zone, double easting) noexcept
+{
+    const GridLimits g = gridLimits(zone);
+    return easting >= g.minE && easting <= g.maxE;
+}
+
+bool northingInRange(const Korvane::ZoneArray &zone, double northing) noexcept
+{
+    const GridLimits g = gridLimits(zone);
+    return northing >= g.minN && northing <= g.maxN;
+}
+
+bool gridInRange(const Korvane::ZoneArray &zone, double easting, double northing) noexcept
+{
+    return eastingInRange(zone, easting) && northingInRange(zone, northing);
 }
 
 } // namespace CoordinateText

@@ -52,7 +52,9 @@ Zone readZone(QStringView text) noexcept;
 
 // Why a value cannot be used, as messages and tooltips say it.
 inline constexpr const char *kNotACoordinate = "Not a coordinate";
-inline constexpr const char *kOutsideGrid = "Outside the grid";  // no point has it
+inline constexpr const char *kNoSuchPoint = "No point has these coordinates";
+inline constexpr const char *kLatitudeRange = "Latitude beyond 90 degrees";
+inline constexpr const char *kOutsideGrid = "Outside the grid of this zone";
 inline constexpr const char *kInvalidZone = "Invalid grid zone format";
 
 // Values that a point has: latitudes within ±90 degrees; eastings and
@@ -62,5 +64,7 @@ inline constexpr const char *kInvalidZone = "Invalid grid zone format";
 // north and 700 to 3,300 km south).
 bool latitudeInRange(double latitude) noexcept;
 bool gridInRange(const Korvane::ZoneArray &zone, double easting, double northing) noexcept;
+bool eastingInRange(const Korvane::ZoneArray &zone, double easting) noexcept;
+bool northingInRange(const Korvane::ZoneArray &zone, double northing) noexcept;
 
 } // namespace CoordinateText

@@ -33,12 +33,9 @@ public:
     Collector &operator=(const Collector &) = delete;
 
     void at(std::int64_t row) noexcept { m_row = row; }
-    // How many texts have been told so far.
-    std::int64_t told() const noexcept { return m_told; }
 
     void tell(std::string_view text)
     {
-        ++m_told;
         auto entry = std::find_if(m_messages.begin(), m_messages.end(),
                                   [text](const Message &m) { return m.text == text; });
         if (entry == m_messages.end()) {
@@ -61,86 +58,11 @@ private:
     std::function<void(const std::string &)> m_previous;
     Korvane::ZoneArray m_zone;
     std::int64_t m_row = 0;
-    std::int64_t m_told = 0;
 };
-
-// How a row's point went, and the text it is told with.
-enum class Outcome { Converted, Unreadable, OutsideGrid, InvalidZone, Failed };
-
-const char *outcomeMessage(Outcome outcome) noexcept
-{
-    switch (outcome) {
-    case Outcome::Unreadable:
-        return CoordinateText::kNotACoordinate;
-    case Outcome::OutsideGrid:
-        return CoordinateText::kOutsideGrid;
-    case Outcome::InvalidZone:
-        return CoordinateText::kInvalidZone;
-    case Outcome::Converted:
-    case Outcome::Failed:
-        break;
-    }
-    return nullptr;
-}
-
-using CoordinateText::Kind;
-using CoordinateText::Status;
-
-// Longitude and latitude read with the one reader, projected in the current
-// state; zone, easting and northing stay empty unless Converted.
-Outcome geographicPoint(PointTexts &point, const Collector &collector)
-{
-    const CoordinateText::Number lon = CoordinateText::readNumber(point.longitude, Kind::Longitude);
-    const CoordinateText::Number lat = CoordinateText::readNumber(point.latitude, Kind::Latitude);
-    if (!lon.ok() || !lat.ok())
-        return Outcome::Unreadable;
-    if (!CoordinateText::latitudeInRange(lat.value))
-        return Outcome::OutsideGrid;
-    double easting = 0, northing = 0;
-    const std::int64_t before = collector.told();
-    Korvane::ll2utm(lon.value, lat.value, easting, northing, Korvane::utmZone);
-    if (collector.told() != before)
-        return Outcome::Failed;
-    point.setUtm(Korvane::signedZone(Korvane::utmZone[1], lat.value), easting, northing);
-    return Outcome::Converted;
-}
-
-// Zone, easting and northing read with the one reader; the zone goes into
-// Korvane::utmZone, longitude and latitude stay empty unless Converted.
-Outcome utmPoint(PointTexts &point, const Collector &collector)
-{
-    const CoordinateText::Zone zone = CoordinateText::readZone(point.zone);
-    const CoordinateText::Number e = CoordinateText::readNumber(point.easting, Kind::Metres);
-    const CoordinateText::Number n = CoordinateText::readNumber(point.northing, Kind::Metres);
-    if (zone.status == Status::Invalid)
-        return Outcome::InvalidZone;
-    if (!zone.ok() || !e.ok() || !n.ok())
-        return Outcome::Unreadable;
-    if (!CoordinateText::gridInRange(zone.zone, e.value, n.value))
-        return Outcome::OutsideGrid;
-    Korvane::utmZone[1] = zone.zone[1];
-    Korvane::utmZone[2] = zone.zone[2];
-    double longitude = 0, latitude = 0;
-    const std::int64_t before = collector.told();
-    Korvane::utm2ll(e.value, n.value, longitude, latitude, Korvane::utmZone);
-    if (collector.told() != before)
-        return Outcome::Failed;
-    point.setGeographic(longitude, latitude);
-    return Outcome::Converted;
-}
 
 std::string_view integerText(char (&buffer)[24], std::int64_t value)
 {
     return {buffer, std::size_t(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer)};
-}
-
-// The zone as the Parsed File shows it once read: the signed zone number, or
-// the polar grid's name.
-std::string_view zoneText(char (&buffer)[24], const Korvane::ZoneArray &zone)
-{
-    if (zone[1] == 0)
-        return zone[2] < 10 ? "UPS S" : "UPS N";
-    return integerText(buffer, zone[1]);
 }
 
 bool chosen(std::int64_t column, int previewColumns) noexcept
@@ -230,7 +152,6 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
     const int rows = preview.rowCount();
     const std::int64_t first = std::clamp<std::int64_t>(choices.firstRow, 0, rows);
     char number[24];
-    char zoneBuffer[24];
     for (int i = int(first); i < rows; ++i) {
         if (!preview.cellCheck(i, 0))
             continue;
@@ -251,11 +172,11 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
                 texts[std::size_t(c)] = {};
         }
         PointTexts point;
-        Outcome status;
+        RowStatus status;
         if (geographic) {
             point.longitude = pText;
             point.latitude = qText;
-            status = geographicPoint(point, collector);
+            status = geographicToUtm(point);
             texts[computed(table.point.easting)] = point.easting;
             texts[computed(table.point.northing)] = point.northing;
             texts[computed(table.point.zone)] = point.zone;
@@ -266,19 +187,18 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
             point.easting = pText;
             point.northing = qText;
             point.zone = zone;
-            status = utmPoint(point, collector);
-            // The zone as read once the row converts; else as it was given.
+            status = utmToGeographic(point, ZoneSign::Keep);
+            // The zone as read once the row converts ("-19" for "19H"); else
+            // as it was given.
+            if (status == RowStatus::Converted)
+                point.setZone(Korvane::utmZone);
             texts[computed(table.point.zone)] =
-                status == Outcome::Converted ? zoneText(zoneBuffer, Korvane::utmZone)
-                                               : TextTable::trimmed(zone);
+                status == RowStatus::Converted ? point.zone : TextTable::trimmed(zone);
             texts[computed(table.point.longitude)] = point.longitude;
             texts[computed(table.point.latitude)] = point.latitude;
         }
-        if (const char *why = outcomeMessage(status))
-            collector.tell(why);
-        // As the inverse says it when it meets such a zone.
-        if (status == Outcome::InvalidZone)
-            collector.tell("Unable to translate UTM to LL");
+        // Through the core's handler, which the collector is while it lives.
+        reportRow(status, Report::Lines);
         keep();
     }
 

@@ -663,7 +663,7 @@ void TestImport::okayValues()
     QCOMPARE(parsedRow(3), (QStringList{"3", "S", "-70abc", "-33", "", "", ""}));
     QCOMPARE(parsedRow(4), (QStringList{"4", "T", "10", "91", "", "", ""}));
     QCOMPARE(ui->messages, (QStringList{"Not a coordinate (2 rows: 1, 3)",
-                                        "Outside the grid (1 row: 4)"}));
+                                        "No point has these coordinates (1 row: 4)"}));
 }
 
 void TestImport::okayUtm_data()
