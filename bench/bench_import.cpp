@@ -4,16 +4,14 @@
 //
 //   floor/import  read, decode, find the delimiter and width, split and trim
 //                 every line; no table
-//   floor/okay    split every line, read its longitude and latitude with the
-//                 one reader of coordinate text, project and format easting,
-//                 northing and zone; no table
+//   floor/okay    split every line, read its longitude and latitude, project
+//                 and format easting, northing and zone; no table
 //
 // The ratios, the memory per preview row and per Parsed File row, and the
 // time of one scroll step of the million-row preview are printed at the end.
 #include "GuiBenchMain.h"
 #include "MenuBar1.h"
 #include "CoordinateList.h"
-#include "CoordinateText.h"
 #include "Korvane.h"
 #include "ImportTable.h"
 #include "ParseTextFileWindow.h"
@@ -205,11 +203,9 @@ void BM_FloorOkay(benchmark::State &state)
         Korvane::ZoneArray zone{};
         while (!lines.atEnd()) {
             splitLine(lines.next(), Delimiter::Comma, f, scratch);
-            using CoordinateText::Kind;
-            const double latitude = CoordinateText::readNumber(f[1], Kind::Latitude).value;
-            const double longitude = CoordinateText::readNumber(f[2], Kind::Longitude).value;
+            const double latitude = textToNumber(f[1]);
             double x, y;
-            Korvane::ll2utm(longitude, latitude, x, y, zone);
+            Korvane::ll2utm(textToNumber(f[2]), latitude, x, y, zone);
             produced += std::size_t(numberToChars(x, buffer));
             produced += std::size_t(numberToChars(y, buffer));
             const std::int64_t signedZone = Korvane::signedZone(zone[1], latitude);

@@ -352,7 +352,7 @@ void ParseTextFileWindow::updateOkay()
     if (!missing.isEmpty())
         parts << missing;
     if (!m_target.datum.isEmpty())
-        parts << QStringLiteral("Okay converts on %1.").arg(m_target.datum);
+        parts << QStringLiteral("Points are converted on %1.").arg(m_target.datum);
     Label12->setText(parts.join(u' '));
     fitFont(Label12, 11);
 }

@@ -117,7 +117,6 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
     const int pColumn = layout.source[std::size_t(s)];
     const int qColumn = layout.source[std::size_t(s) + 1];
     const bool zoneFromColumn = chosen(choices.zoneColumn, m);
-    const auto computed = [&](int column) { return std::size_t(column); };
 
     Collector collector(table.messages);
     std::vector<std::string_view> texts(static_cast<std::size_t>(columns), std::string_view());
@@ -130,9 +129,10 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
         table.rows.push_back(std::move(row));
         for (int k = 0; k < 3; ++k)
             longest[std::size_t(k)] = std::max(longest[std::size_t(k)],
-                                               texts[computed(s + 2 + k)].size());
+                                               texts[std::size_t(s + 2 + k)].size());
     };
 
+    table.rows.reserve(std::size_t(preview.rowCount()) + 1);
     std::int64_t n = -1;
     if (table.hasHeaderLine) {
         for (int c = 0; c < columns; ++c) {
@@ -177,9 +177,9 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
             point.longitude = pText;
             point.latitude = qText;
             status = geographicToUtm(point);
-            texts[computed(table.point.easting)] = point.easting;
-            texts[computed(table.point.northing)] = point.northing;
-            texts[computed(table.point.zone)] = point.zone;
+            texts[std::size_t(table.point.easting)] = point.easting;
+            texts[std::size_t(table.point.northing)] = point.northing;
+            texts[std::size_t(table.point.zone)] = point.zone;
         } else {
             const std::string_view zone = zoneFromColumn
                                               ? preview.cellUtf8(i, int(choices.zoneColumn))
@@ -192,10 +192,10 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
             // as it was given.
             if (status == RowStatus::Converted)
                 point.setZone(Korvane::utmZone);
-            texts[computed(table.point.zone)] =
+            texts[std::size_t(table.point.zone)] =
                 status == RowStatus::Converted ? point.zone : TextTable::trimmed(zone);
-            texts[computed(table.point.longitude)] = point.longitude;
-            texts[computed(table.point.latitude)] = point.latitude;
+            texts[std::size_t(table.point.longitude)] = point.longitude;
+            texts[std::size_t(table.point.latitude)] = point.latitude;
         }
         // Through the core's handler, which the collector is while it lives.
         reportRow(status, Report::Lines);
