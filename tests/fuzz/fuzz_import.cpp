@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace {
 
