@@ -305,9 +305,19 @@ void ParseTextFileWindow::ParseTextFile(std::string_view text)
     char number[24];
     CoordinateList::LineSplitter lines(text);
     std::int64_t k = 0;
+    // Lines of a quoted field written over a line break: their fields do not
+    // stand in their columns, so they start unchecked and are named once.
+    bool insideQuotes = false;
+    std::int64_t cut = 0;
+    std::vector<std::int64_t> firstCut;
     while (!lines.atEnd()) {
         const std::string_view line = lines.next();
         ++k;
+        const bool startsInside = insideQuotes;
+        insideQuotes = endsInsideQuotes(line, shape.delimiter, startsInside);
+        const bool whole = !startsInside && !insideQuotes;
+        if (!whole && ++cut <= PassMessages::kShownNumbers)
+            firstCut.push_back(k);
         const int kept = maxFields > 0 ? splitLine(line, shape.delimiter, fields, unquoted) : 0;
         for (int f = 1; f <= kept; ++f)
             cells[std::size_t(f)] = cellText(cells[std::size_t(f)], scratch[std::size_t(f)]);
@@ -315,8 +325,12 @@ void ParseTextFileWindow::ParseTextFile(std::string_view text)
         const int row = table.rowCount();
         table.appendRow();
         table.setCellsUtf8(row, 0, std::span(cells.data(), std::size_t(kept) + 1));
-        table.setCellCheck(row, 0, true);
+        table.setCellCheck(row, 0, whole);
     }
+    if (cut > 0)
+        UiServices::instance().message(PassMessages::summary(
+            "A quoted field runs over a line break: these lines are left unchecked",
+            PassMessages::Unit::Lines, cut, firstCut));
 
     updateOkay();
     TextField1->setFocus();

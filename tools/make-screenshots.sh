@@ -147,14 +147,9 @@ click "$parse" 187 291; type_text 2; key Return
 click "$parse" 187 319; type_text 3; key Return
 shot "$parse" import-window.png
 
+# Okay; the computed columns come wide enough for their numbers.
 click "$parse" 556 365
 sleep 1
-# Columns fitted to their numbers (a double click on a heading's right edge),
-# the rightmost first, so that the edges to the left stay where they are.
-for edge in 502 422 342; do
-    xdotool mousemove --window "$main" "$edge" 81 click --repeat 2 --delay 80 1
-    sleep 0.3
-done
 click "$main" 400 500
 shot "$main" parsed-file.png
 

@@ -45,7 +45,8 @@ std::size_t findChar(std::string_view line, std::size_t from, char c) noexcept
 
 struct Field {
     std::string_view text;
-    std::size_t end;  // the delimiter after the field, or the line's end
+    std::size_t end;    // the delimiter after the field, or the line's end
+    bool open = false;  // its quote was still open at the line's end
 };
 
 // The field that starts at `pos`, up to the next `d` outside its quotes. A
@@ -65,6 +66,7 @@ Field nextField(std::string_view line, std::size_t pos, char d, std::string *scr
     std::size_t close = line.size();
     std::size_t after = line.size();
     bool doubled = false;
+    bool closed = false;
     for (std::size_t j = open; j < line.size();) {
         const std::size_t k = findChar(line, j, '"');
         if (k + 1 < line.size() && line[k + 1] == '"') {
@@ -72,17 +74,18 @@ Field nextField(std::string_view line, std::size_t pos, char d, std::string *scr
             j = k + 2;
             continue;
         }
+        closed = k < line.size();
         close = k;
         after = std::min(k + 1, line.size());
         break;
     }
     const std::size_t end = findChar(line, after, d);
     if (!scratch)
-        return {{}, end};
+        return {{}, end, !closed};
     const std::string_view content = line.substr(open, close - open);
     const std::string_view tail = trimmed(line.substr(after, end - after));
     if (!doubled && tail.empty())
-        return {trimmed(content), end};
+        return {trimmed(content), end, !closed};
     const std::size_t from = scratch->size();
     for (std::size_t j = 0; j < content.size(); ++j) {
         scratch->push_back(content[j]);
@@ -90,7 +93,7 @@ Field nextField(std::string_view line, std::size_t pos, char d, std::string *scr
             ++j;  // the second of a doubled quote
     }
     scratch->append(tail);
-    return {trimmed(std::string_view(*scratch).substr(from)), end};
+    return {trimmed(std::string_view(*scratch).substr(from)), end, !closed};
 }
 
 // Calls `field(text)` for each field of the line, in order, until it returns
@@ -110,6 +113,18 @@ void forEachField(std::string_view line, char d, std::string *scratch, Sink &&fi
         if (!field(f.text) || f.end >= line.size())
             return;
         pos = f.end + 1;
+    }
+}
+
+// The first lone double quote from `from` on ("" is a quote inside the
+// text), or npos.
+std::size_t loneQuote(std::string_view line, std::size_t from) noexcept
+{
+    for (;;) {
+        const std::size_t k = line.find('"', from);
+        if (k == npos || k + 1 >= line.size() || line[k + 1] != '"')
+            return k;
+        from = k + 2;
     }
 }
 
@@ -221,6 +236,37 @@ std::string_view trimmed(std::string_view text) noexcept
     while (end > begin && isBlank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
+}
+
+bool endsInsideQuotes(std::string_view line, Delimiter delimiter, bool startsInside) noexcept
+{
+    const char d = delimiterChar(delimiter);
+    std::size_t pos = 0;
+    if (startsInside) {
+        const std::size_t k = loneQuote(line, 0);
+        if (k == npos)
+            return true;
+        pos = findChar(line, k + 1, d);
+        if (d == '\0' || pos >= line.size())
+            return false;
+        ++pos;
+    }
+    if (d == '\0' || line.find('"', pos) == npos)
+        return false;
+    for (;;) {
+        if (d == ' ') {
+            while (pos < line.size() && line[pos] == ' ')
+                ++pos;
+            if (pos >= line.size())
+                return false;
+        }
+        const Field f = nextField(line, pos, d, nullptr);
+        if (f.open)
+            return true;
+        if (f.end >= line.size())
+            return false;
+        pos = f.end + 1;
+    }
 }
 
 int splitLine(std::string_view line, Delimiter delimiter, std::span<std::string_view> out,

@@ -8,7 +8,8 @@
 // belongs to the field, "" stands for one ", and the quotes are not part of
 // the cell. Every line of the file stays one row, so that the preview's row
 // numbers are the file's line numbers and a stray quote cannot swallow the
-// lines after it: a quote still open at the end of its line closes there.
+// lines after it: a quote still open at the end of its line closes there,
+// and endsInsideQuotes finds the lines of such a cell.
 #pragma once
 
 #include <array>
@@ -63,6 +64,14 @@ std::string_view trimmed(std::string_view text) noexcept;
 // quotes had to be taken out, into `scratch`, which it overwrites.
 int splitLine(std::string_view line, Delimiter delimiter, std::span<std::string_view> out,
               std::string &scratch);
+
+// Whether a quoted field is still open at the end of `line`, the line read
+// as `splitLine` reads it; `startsInside` when an earlier line left one open
+// (the line then starts inside that field, which its first lone quote ends).
+// Spreadsheets write a cell with a line break that way; the import keeps
+// each line a row and leaves such lines unchecked, since their fields do not
+// stand in their columns.
+bool endsInsideQuotes(std::string_view line, Delimiter delimiter, bool startsInside) noexcept;
 
 // A cell must not hold a tab or a line break: a saved table would gain fields
 // or lines. Returns `text` itself when it has none, else a copy in `scratch`

@@ -156,6 +156,7 @@ private slots:
     void spreadsheetCsv();
     void semicolonDecimalComma();
     void dmsColumns();
+    void cellOverALineBreak();
     void utmZoneLetters();
     void okayWaitsForTheColumns();
     void openDialogOffersTables();
@@ -1059,6 +1060,31 @@ void TestImport::dmsColumns()
     // N in a longitude: no point, and said so.
     QCOMPARE(parsedRow(4).mid(1), (QStringList{"Bad", "70.5N", "33\u00B026'", "", "", ""}));
     QCOMPARE(ui->messages, QStringList{"Not a coordinate (1 row: 4)"});
+}
+
+void TestImport::cellOverALineBreak()
+{
+    // The three lines of one quoted cell keep their line numbers but start
+    // unchecked: the last of them would put -70.6 under "Lat" and 520 under
+    // "Lon".
+    bool checked = false;
+    QVERIFY(import(fixture("multiline_cell.csv"), [&](ParseTextFileWindow *d) {
+        QCOMPARE(ui->messages, QStringList{"A quoted field runs over a line break: these lines "
+                                           "are left unchecked (3 lines: 2, 3, 4)"});
+        QCOMPARE(d->Listbox1->rowCount(), 5);
+        const QList<bool> checks{true, false, false, false, true};
+        for (int r = 0; r < 5; ++r)
+            QCOMPARE(d->Listbox1->cellCheck(r, 0), checks[r]);
+        QCOMPARE(d->Listbox1->cell(1, 2), QStringLiteral("line one"));
+        QCOMPARE(d->Listbox1->cell(3, 4), QStringLiteral("520"));
+        Choose{{}, {}, "4", "3"}(d);
+        checked = true;
+    }));
+    QVERIFY(checked);
+    QCOMPARE(w->Listbox2->rowCount(), 2);
+    QCOMPARE(parsedRow(1).mid(0, 5), (QStringList{"1", "P2", "plain", "-70.66", "-33.45"}));
+    checkGeographic(1, 3, 4, 5);
+    QCOMPARE(ui->messages.size(), 1);
 }
 
 void TestImport::utmZoneLetters()

@@ -40,6 +40,8 @@ private slots:
     void splitting_data();
     void splitting();
     void hugeLinesStayLinear();
+    void quotesOverLineBreaks_data();
+    void quotesOverLineBreaks();
     void cellTexts_data();
     void cellTexts();
     void layouts_data();
@@ -209,6 +211,39 @@ void TestTextTable::hugeLinesStayLinear()
     const QStringList first = split(wide, Delimiter::Space, 60);
     QCOMPARE(first.size(), 60);
     QCOMPARE(first.last(), QStringLiteral("59"));
+}
+
+void TestTextTable::quotesOverLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<Delimiter>("delimiter");
+    QTest::addColumn<bool>("startsInside");
+    QTest::addColumn<bool>("endsInside");
+    QTest::addRow("no quotes") << QByteArray("a,b") << Delimiter::Comma << false << false;
+    QTest::addRow("closed quotes") << QByteArray("\"a,b\",c") << Delimiter::Comma << false << false;
+    QTest::addRow("open at the end") << QByteArray("P1,\"line one") << Delimiter::Comma << false
+                                     << true;
+    QTest::addRow("doubled quote is no end")
+        << QByteArray("P1,\"say \"\"hi\"\"") << Delimiter::Comma << false << true;
+    QTest::addRow("quote inside a field is text")
+        << QByteArray("33\u00B026'56\"S,1") << Delimiter::Comma << false << false;
+    QTest::addRow("still inside") << QByteArray("line two") << Delimiter::Comma << true << true;
+    QTest::addRow("closes, then plain fields")
+        << QByteArray("end\",-33.4,-70.6") << Delimiter::Comma << true << false;
+    QTest::addRow("closes, then opens again")
+        << QByteArray("end\",-33.4,\"x") << Delimiter::Comma << true << true;
+    QTest::addRow("space-separated") << QByteArray("\"New York 40") << Delimiter::Space << false
+                                     << true;
+    QTest::addRow("no delimiter") << QByteArray("\"abc") << Delimiter::None << false << false;
+}
+
+void TestTextTable::quotesOverLineBreaks()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(Delimiter, delimiter);
+    QFETCH(bool, startsInside);
+    QFETCH(bool, endsInside);
+    QCOMPARE(endsInsideQuotes(view(line), delimiter, startsInside), endsInside);
 }
 
 void TestTextTable::cellTexts_data()
