@@ -177,6 +177,7 @@ ImportTable::Choices okayChoices()
 // Okay as the window does it: the table made as data, then shown.
 void okay(ParseTextFileWindow *window)
 {
+    setup->window->Listbox2->deleteAllRows();
     ImportTable::ParsedTable table = ImportTable::convert(window->Listbox1->tableModel(), okayChoices());
     showParsedTable(table, *setup->window->Listbox2);
 }

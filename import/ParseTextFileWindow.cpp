@@ -390,6 +390,9 @@ void ParseTextFileWindow::PushButton1_Action()
     // Return reaches a disabled default button too: nothing to convert yet.
     if (!ImportTable::missingChoice(chosen, Listbox1->columnCount()).isEmpty())
         return;
+    // The old rows go first, so that the new ones take their memory.
+    if (m_target.table)
+        m_target.table->deleteAllRows();
     ImportTable::ParsedTable table = ImportTable::convert(Listbox1->tableModel(), chosen);
     if (m_target.table)
         showParsedTable(table, *m_target.table);
@@ -399,10 +402,13 @@ void ParseTextFileWindow::PushButton1_Action()
         *m_target.hasHeaderLine = table.hasHeaderLine;
     if (m_target.show)
         m_target.show();
-    for (const ImportTable::Message &m : table.messages)
+    // Told over the Parsed File table, once this window is gone; the window
+    // is deleted later, so only locals are used after accept().
+    const std::vector<ImportTable::Message> messages = std::move(table.messages);
+    accept();
+    for (const ImportTable::Message &m : messages)
         UiServices::instance().message(
             PassMessages::summary(m.text, PassMessages::Unit::Rows, m.count, m.first));
-    accept();
 }
 
 void showParsedTable(ImportTable::ParsedTable &table, Listbox &parsed)
