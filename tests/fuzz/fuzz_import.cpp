@@ -72,8 +72,8 @@ void checkOkay(FuzzedDataProvider &in, std::string_view text, const TextTable::T
     ListboxModel preview;
     const int columns = std::max(shape.nFields, 1);
     preview.setColumns(columns);
-    std::vector<std::string_view> cells(std::size_t(columns));
-    std::vector<std::string> scratch(std::size_t(columns));
+    std::vector<std::string_view> cells(static_cast<std::size_t>(columns), std::string_view());
+    std::vector<std::string> scratch(static_cast<std::size_t>(columns), std::string());
     std::string unquoted;
     std::size_t start = 0;
     int lineNumber = 0;
