@@ -275,14 +275,17 @@ void TestKorvaneConvert::matchesGuiSaves_data()
                                    << ll << 0;
     QTest::addRow("two columns, southern zone")
         << "two_columns.txt" << QStringList{"--zone", "-19"} << 0 << "-19" << table << 0;
-    QTest::addRow("two columns, fraction of a zone")
-        << "two_columns.txt" << QStringList{"--zone=19.8", "--output=utm"} << 0 << "19.8" << utm << 0;
+    QTest::addRow("two columns, zone with hemisphere letter")
+        << "two_columns.txt" << QStringList{"--zone=19S", "--output=utm"} << 0 << "19S" << utm << 0;
+    QTest::addRow("blank lines and trailing tabs")
+        << "blank_lines.txt" << QStringList() << 0 << none << table << 0;
+    QTest::addRow("degrees, minutes and seconds, decimal commas")
+        << "degrees.txt" << QStringList() << 0 << none << table << 1;
     QTest::addRow("--zone ignored where no zone is asked")
         << "zone_last.txt" << QStringList{"--zone", "5"} << 0 << none << table << 0;
     QTest::addRow("failing line") << "failing_line.txt" << QStringList() << 0 << none << table << 1;
     QTest::addRow("four-field header: every line fails")
         << "four_fields.txt" << QStringList{"--output", "utm"} << 0 << none << utm << 1;
-    QTest::addRow("neither keyword") << "no_keyword.txt" << QStringList() << 0 << none << table << 0;
     QTest::addRow("empty file") << "empty.txt" << QStringList{"--output", "ll"} << 0 << none << ll << 0;
     QTest::addRow("header alone") << "header_only.txt" << QStringList() << 0 << none << table << 0;
 }
@@ -433,8 +436,7 @@ void TestKorvaneConvert::lineMessages_data()
 
     QTest::addRow("the failing line of a file")
         << QStringList{"failing_line.txt"} << QByteArray()
-        << QByteArray("failing_line.txt:3: Invalid grid zone format\n"
-                      "failing_line.txt:3: Unable to translate UTM to LL\n");
+        << QByteArray("failing_line.txt:3: Not a coordinate\n");
     QTest::addRow("every line of a file")
         << QStringList{"four_fields.txt"} << QByteArray()
         << QByteArray("four_fields.txt:2: Invalid grid zone format\n"
@@ -443,8 +445,10 @@ void TestKorvaneConvert::lineMessages_data()
                       "four_fields.txt:3: Unable to translate UTM to LL\n");
     QTest::addRow("standard input")
         << QStringList() << QByteArray("Zone\tEastings\tNorthings\n18\t500000\t0\nx\t500000\t0\n")
-        << QByteArray("(standard input):3: Invalid grid zone format\n"
-                      "(standard input):3: Unable to translate UTM to LL\n");
+        << QByteArray("(standard input):3: Not a coordinate\n");
+    QTest::addRow("blank lines keep their numbers")
+        << QStringList() << QByteArray("Longitude\tLatitude\n\n-70\t-33\n\n\n-70\t95\n")
+        << QByteArray("(standard input):6: No point has these coordinates\n");
 }
 
 void TestKorvaneConvert::lineMessages()
@@ -474,9 +478,11 @@ void TestKorvaneConvert::fileErrors_data()
     QTest::addRow("two columns without --zone")
         << QStringList{"two_columns.txt"}
         << "korvane-convert: two_columns.txt: " + noZone.toUtf8() + "\n" << QByteArray();
-    QTest::addRow("--zone 0 gives no zone")
-        << QStringList{"--zone", "0", "two_columns.txt"}
-        << "korvane-convert: two_columns.txt: " + noZone.toUtf8() + "\n" << QByteArray();
+    QTest::addRow("no coordinate list header")
+        << QStringList{"no_keyword.txt"}
+        << QByteArray("korvane-convert: no_keyword.txt: does not start with a coordinate list "
+                      "header\n")
+        << QByteArray();
 }
 
 void TestKorvaneConvert::fileErrors()
@@ -503,8 +509,12 @@ void TestKorvaneConvert::usageErrors_data()
     QTest::addRow("datum index") << QStringList{"--datum=5"}
                                  << QByteArray("invalid datum '5' for '--datum': use a datum name "
                                                "or an index from 0 to 4");
-    QTest::addRow("zone") << QStringList{"--zone", "19s"}
-                          << QByteArray("invalid zone '19s' for '--zone'");
+    QTest::addRow("zone") << QStringList{"--zone", "19.8"}
+                          << QByteArray("invalid zone '19.8' for '--zone'");
+    QTest::addRow("zone 0") << QStringList{"--zone", "0"}
+                            << QByteArray("invalid zone '0' for '--zone'");
+    QTest::addRow("zone letter against its sign") << QStringList{"--zone", "-19N"}
+                                                  << QByteArray("invalid zone '-19N' for '--zone'");
     QTest::addRow("fixed zone 0") << QStringList{"--fixed-zone=0"}
                                   << QByteArray("invalid zone '0' for '--fixed-zone': use a zone "
                                                 "from 1 to 60");

@@ -1,6 +1,8 @@
 // File > Open, New and the three saves, used through the menus of the main
 // window with scripted file dialogs and the prompts answered as a user would.
 #include "CoordinateList.h"
+#include "CoordinateText.h"
+#include "ParseTextFileWindow.h"
 #include "ListboxModel.h"
 #include "MenuBar1.h"
 #include "SelectDatumDialog.h"
@@ -93,6 +95,8 @@ private slots:
     void openManyBadLinesShowsEachTextOnce_data();
     void openManyBadLinesShowsEachTextOnce();
     void openRefusesOverlongRow();
+    void openOffersImport_data();
+    void openOffersImport();
 
     void saveUtmSkipsUncheckedRows();
     void saveReadsBack_data();
@@ -216,13 +220,21 @@ QStringList TestFileCommands::row(int r) const
 
 void TestFileCommands::checkComputed(int r, bool geographicInput) const
 {
+    using CoordinateText::Kind;
+    const auto number = [this, r](int column, Kind kind) {
+        const QString text = cell(r, column);
+        const CoordinateText::Number read = CoordinateText::readNumber(QStringView(text), kind);
+        if (!read.ok())
+            qFatal("cell %d,%d does not read: %s", r, column, qPrintable(text));
+        return read.value;
+    };
     const double zone = textToNumber(cell(r, 3));
     const bool north = zone >= 0;
     if (geographicInput) {
         int z;
         bool northp;
         double x, y;
-        GeographicLib::UTMUPS::Forward(textToNumber(cell(r, 2)), textToNumber(cell(r, 1)), z,
+        GeographicLib::UTMUPS::Forward(number(2, Kind::Latitude), number(1, Kind::Longitude), z,
                                        northp, x, y, int(std::abs(zone)));
         QCOMPARE(northp, north);
         QVERIFY2(std::abs(textToNumber(cell(r, 4)) - x) < 1e-3, qPrintable(cell(r, 4)));
@@ -292,26 +304,48 @@ void TestFileCommands::openRecognisesHeaders_data()
     QTest::addRow("four-field header: no zone, conversion fails")
         << QByteArray("Zone\tEastings\tNorthings\tName\n406000\t6347000\n-19\t406000\t6347000\tA\n")
         << "UTM" << "utm"
-        << QStringList{"  1\t0\t0\t0\t406000\t6347000", "  2\t0\t0\t0\t-19\t406000"}
+        << QStringList{"  1\t\t\t\t406000\t6347000", "  2\t\t\t\t-19\t406000"}
         << QStringList{invalidZone + " (2 lines: 2, 3)", unableToTranslate + " (2 lines: 2, 3)"};
-    QTest::addRow("failed line writes 0, not the previous point")
-        << QByteArray("Zone\tEastings\tNorthings\n18\t500123\t4649776\nx\t500123\t4649776\n")
-        << "UTM" << "utm" << QStringList{"  1\t*\t*\t18\t500123\t4649776", "  2\t0\t0\t0\t500123\t4649776"}
-        << QStringList{invalidZone + " (1 line: 3)", unableToTranslate + " (1 line: 3)"};
-    QTest::addRow("neither keyword")
-        << QByteArray("Name\tValue\nfoo\tbar\n") << "?" << "-" << QStringList{"  1\t\t\t\t\t"}
+    QTest::addRow("line that does not read gets empty cells, not the previous point")
+        << QByteArray("Zone\tEastings\tNorthings\n18\t500123\t4649776\nx\t500123\t4649776\n"
+                      "18\t5OO123\t4649776\n")
+        << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t18\t500123\t4649776", "  2\t\t\tx\t500123\t4649776",
+                       "  3\t\t\t18\t5OO123\t4649776"}
+        << QStringList{"Not a coordinate (2 lines: 3, 4)"};
+    QTest::addRow("geographic lines that do not read")
+        << QByteArray("Longitude\tLatitude\n-70,6693\t-33.4489\n33S\t-33\n-70\t95\n-70\n")
+        << "LL" << "geo"
+        << QStringList{"  1\t-70,6693\t-33.4489\t-19\t*\t*", "  2\t33S\t-33\t\t\t",
+                       "  3\t-70\t95\t\t\t", "  4\t-70\t\t\t\t"}
+        << QStringList{"Not a coordinate (2 lines: 3, 5)",
+                       "No point has these coordinates (1 line: 4)"};
+    QTest::addRow("degrees, minutes and seconds")
+        << QByteArray("Latitude\tLongitude\n33\xC2\xB0" "26'56.1\"S\t70\xC2\xB0" "40'09\"W\n"
+                      "S33 26.935\t70 40 9 W\n")
+        << "LL" << "geo"
+        << QStringList{QString::fromUtf8("  1\t70°40'09\"W\t33°26'56.1\"S\t-19\t*\t*"),
+                       "  2\t70 40 9 W\tS33 26.935\t-19\t*\t*"}
         << QStringList();
-    QTest::addRow("empty file") << QByteArray() << "?" << "-" << QStringList{"  1\t\t\t\t\t"}
-                                << QStringList();
+    QTest::addRow("zone letters")
+        << QByteArray("UTM Zone\tEastings\tNorthings\n19H\t346000\t6297000\n19 S\t346000\t6297000\n"
+                      "19N\t346000\t4297000\n-19N\t346000\t6297000\n")
+        << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t-19\t346000\t6297000", "  2\t*\t*\t-19\t346000\t6297000",
+                       "  3\t*\t*\t19\t346000\t4297000", "  4\t\t\t-19N\t346000\t6297000"}
+        << QStringList{invalidZone + " (1 line: 5)", unableToTranslate + " (1 line: 5)"};
+    QTest::addRow("empty file") << QByteArray() << "?" << "-" << QStringList() << QStringList();
     QTest::addRow("header only, geographic")
-        << QByteArray("Longitude\tLatitude\n") << "LL" << "geo" << QStringList{"  1\t\t\t31\t*\t0"}
+        << QByteArray("Longitude\tLatitude\n") << "LL" << "geo" << QStringList() << QStringList();
+    QTest::addRow("blank lines and trailing tabs")
+        << QByteArray("Zone\tEastings\tNorthings\n\n-19\t406000\t6347000\t\t\n  \t\n"
+                      "18\t500123\t4649776\t\n\n")
+        << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t-19\t406000\t6347000", "  2\t*\t*\t18\t500123\t4649776"}
         << QStringList();
-    QTest::addRow("header only, unknown") << QByteArray("Points\n") << "?" << "-"
-                                          << QStringList{"  1\t\t\t\t\t"} << QStringList();
-    QTest::addRow("blank lines are points")
+    QTest::addRow("blank lines are no points")
         << QByteArray("Longitude\tLatitude\n1\t2\n\n3\t4\n\n") << "LL" << "geo"
-        << QStringList{"  1\t1\t2\t31\t*\t*", "  2\t\t\t31\t*\t0", "  3\t3\t4\t31\t*\t*",
-                       "  4\t\t\t31\t*\t0"}
+        << QStringList{"  1\t1\t2\t31\t*\t*", "  2\t3\t4\t31\t*\t*"}
         << QStringList();
     QTest::addRow("CR line endings")
         << QByteArray("Longitude\tLatitude\r-70\t-33\r1\t-0\r") << "LL" << "geo"
@@ -346,6 +380,44 @@ void TestFileCommands::openRecognisesHeaders()
         if (expected.contains("*"))
             checkComputed(r, Korvane::DataAsEntered == "LL");
     }
+}
+
+// A file that is no coordinate list (a spreadsheet's CSV) is not shown as
+// empty rows: nothing changes, and the import is offered in its place.
+void TestFileCommands::openOffersImport_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("yes");
+    const QByteArray csv("\xEF\xBB\xBFStation,Latitude,Lon\r\n\"Station, north\",-33.4,-70.6\r\n");
+    QTest::addRow("CSV, declined") << csv << false;
+    QTest::addRow("CSV, imported") << csv << true;
+    QTest::addRow("header line only") << QByteArray("Points\n") << false;
+}
+
+void TestFileCommands::openOffersImport()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, yes);
+    w->PushButton1_Action();
+    w->Listbox1->setCell(0, 1, QStringLiteral("-70"));
+    w->setWindowTitle(QStringLiteral("before"));
+    const QString path = writeFile(QStringLiteral("stations.csv"), content);
+
+    ui->questionAnswers << yes;
+    if (yes)
+        answer<ParseTextFileWindow>([](ParseTextFileWindow *d) { d->reject(); });
+    ui->openAnswers << path;
+    trigger(QStringLiteral("FileOpen"));
+
+    QCOMPARE(ui->questions,
+             QStringList{"\"stations.csv\" does not start with a coordinate list header. Import it "
+                         "as a table?"});
+    QCOMPARE(watch.shown, yes ? QStringList{"ParseTextFileWindow"} : QStringList());
+    QCOMPARE(w->windowTitle(), QStringLiteral("before"));
+    QCOMPARE(w->Listbox1->rowCount(), 1);
+    QCOMPARE(cell(0, 1), QStringLiteral("-70"));
+    QCOMPARE(Korvane::npts, 1);
+    QCOMPARE(ui->messages, QStringList());
 }
 
 void TestFileCommands::openNumbersRows()
