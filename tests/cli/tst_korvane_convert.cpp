@@ -263,7 +263,7 @@ void TestKorvaneConvert::matchesGuiSaves_data()
     QTest::addRow("latitude first, CR LF, GRS 80 by name")
         << "latitude_first.txt" << QStringList{"--datum", "grs 80"} << 1 << none << table << 0;
     QTest::addRow("identifier first, CLARKE 1866 by index")
-        << "identifier_first.txt" << QStringList{"--datum=2"} << 2 << none << table << 0;
+        << "identifier_first.txt" << QStringList{"--datum=2"} << 2 << none << table << 1;
     QTest::addRow("Save Table's own header")
         << "save_table.txt" << QStringList() << 0 << none << table << 0;
     QTest::addRow("zone first, International 1924 by name")
@@ -338,7 +338,7 @@ void TestKorvaneConvert::outputsReadBack()
     const Run whole = convert({QStringLiteral("geographic.txt")});
     QCOMPARE(whole.status, 0);
     const QList<QStringList> rows = table(whole.out);
-    QCOMPARE(rows.size(), 8);  // header and 7 points
+    QCOMPARE(rows.size(), 7);  // header and 6 points: the blank last line is none
     const auto readBack = [this](const QByteArray &saved) {
         const QString path = dir->filePath(QStringLiteral("saved.txt"));
         QFile file(path);
@@ -359,17 +359,19 @@ void TestKorvaneConvert::outputsReadBack()
     // longitude and latitude computed back to the points.
     const Run back =
         readBack(convert({QStringLiteral("--output=utm"), QStringLiteral("geographic.txt")}).out);
-    QCOMPARE(back.status, 0);
+    // A zone text cannot say "polar" yet: the UPS point's easting is beyond
+    // the UTM grid of its zone, so it is refused rather than put elsewhere.
+    QCOMPARE(back.status, 1);
     const QList<QStringList> backRows = table(back.out);
     QCOMPARE(backRows.size(), rows.size());
     for (qsizetype r = 1; r < rows.size(); ++r) {
         for (int c = 2; c < 5; ++c)
             QCOMPARE(backRows[r][c], rows[r][c]);
-        // A zone text cannot say "polar": a UPS point read back as UTM lands
-        // elsewhere, in the GUI as here.
         const double latitude = textToNumber(rows[r][1]);
-        if (latitude > 84 || latitude < -80)
+        if (latitude > 84 || latitude < -80) {
+            QCOMPARE(backRows[r][0], QString());
             continue;
+        }
         for (int c = 0; c < 2; ++c) {
             QVERIFY2(std::abs(textToNumber(backRows[r][c]) - textToNumber(rows[r][c])) < 1e-7,
                      qPrintable(backRows[r].join(u' ') + " | " + rows[r].join(u' ')));

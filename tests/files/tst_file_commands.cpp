@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -273,9 +274,9 @@ void TestFileCommands::openRecognisesHeaders_data()
     QTest::addRow("latitude first, capitals")
         << QByteArray("LATITUDE\tLONGITUDE\n-33.5\t-70.25\n") << "LL" << "geo"
         << QStringList{"  1\t-70.25\t-33.5\t-19\t*\t*"} << QStringList();
-    QTest::addRow("identifier before the coordinates")
+    QTest::addRow("identifier before the coordinates: no longitude")
         << QByteArray("Id\tLongitude\tLatitude\nP1\t-70\t-33\n") << "LL" << "geo"
-        << QStringList{"  1\tP1\t-70\t-31\t*\t*"} << QStringList();
+        << QStringList{"  1\tP1\t-70\t\t\t"} << QStringList{"Not a coordinate (1 line: 2)"};
     QTest::addRow("file texts kept in geographic cells")
         << QByteArray("longitude\tlatitude\n-70.10\t  -33.0  \textra\n") << "LL" << "geo"
         << QStringList{"  1\t-70.10\t  -33.0  \t-19\t*\t*"} << QStringList();
@@ -392,6 +393,9 @@ void TestFileCommands::openOffersImport_data()
     QTest::addRow("CSV, declined") << csv << false;
     QTest::addRow("CSV, imported") << csv << true;
     QTest::addRow("header line only") << QByteArray("Points\n") << false;
+    QFile binary(QStringLiteral(KORVANE_TEST_DATA "/binary.dat"));
+    QVERIFY(binary.open(QIODevice::ReadOnly));
+    QTest::addRow("binary bytes") << binary.readAll() << false;
 }
 
 void TestFileCommands::openOffersImport()
@@ -440,7 +444,8 @@ void TestFileCommands::openAsksForZone_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("zones");
     QTest::addRow("south") << "-19" << QStringList{"-19", "18", "18"};
-    QTest::addRow("fraction truncated") << "19.8" << QStringList{"19", "18", "18"};
+    QTest::addRow("hemisphere letter") << "19S" << QStringList{"-19", "18", "18"};
+    QTest::addRow("band letter") << "19h" << QStringList{"-19", "18", "18"};
 }
 
 void TestFileCommands::openAsksForZone()
@@ -467,6 +472,8 @@ void TestFileCommands::openRefusedZone_data()
     QTest::addRow("cancel") << QString();
     QTest::addRow("zero") << "0";
     QTest::addRow("small fraction") << "-0.5";
+    QTest::addRow("no such zone") << "61";
+    QTest::addRow("text after the zone") << "19 south";
 }
 
 // A refused zone changes nothing: the prompts come before the table, its
@@ -622,29 +629,27 @@ void TestFileCommands::openBadInput_data()
     QTest::addColumn<int>("messages");
 
     const QChar nul(0);
-    QTest::addRow("binary bytes") << "binary.dat" << "?" << 4
-                                  << QList<Cell>{{0, 0, "  1"}, {3, 0, "  4"}, {3, 1, ""}} << 0;
     QTest::addRow("NUL bytes kept as text")
         << "nul_bytes.txt" << "LL" << 2
-        << QList<Cell>{{0, 1, QString("-70") + nul + "junk"}, {0, 3, "-19"},
-                       {1, 1, QString(2, nul)}, {1, 2, QString(nul)}, {1, 3, "31"}}
-        << 0;
+        << QList<Cell>{{0, 1, QString("-70") + nul + "junk"}, {0, 3, ""},
+                       {1, 1, QString(2, nul)}, {1, 2, QString(nul)}, {1, 3, ""}}
+        << 1;
     QTest::addRow("very long line")
         << "long_line.txt" << "LL" << 2
-        << QList<Cell>{{0, 1, QString(8000, u'1')}, {0, 3, "31"}, {0, 5, "0"}, {1, 3, "-19"}} << 0;
-    QTest::addRow("thousands of tabs: not a three-field line")
+        << QList<Cell>{{0, 1, QString(8000, u'1')}, {0, 3, ""}, {0, 5, ""}, {1, 3, "-19"}} << 1;
+    QTest::addRow("thousands of trailing tabs: still a three-field line")
         << "many_tabs.txt" << "UTM" << 2
-        << QList<Cell>{{0, 3, "0"}, {0, 4, "-19"}, {0, 5, "406000"}, {0, 1, "0"}, {1, 3, "-19"}}
-        << 2;
-    QTest::addRow("1e400 and nan read as 0")
-        << "odd_numbers.txt" << "LL" << 3
-        << QList<Cell>{{0, 1, "1e400"}, {0, 2, "nan"}, {0, 3, "31"}, {0, 5, "0"},
-                       {1, 1, "inf"}, {1, 3, "31"}, {2, 3, "-19"}}
+        << QList<Cell>{{0, 3, "-19"}, {0, 4, "406000"}, {0, 5, "6347000"}, {1, 3, "-19"}}
         << 0;
+    QTest::addRow("1e400, nan and inf do not read")
+        << "odd_numbers.txt" << "LL" << 3
+        << QList<Cell>{{0, 1, "1e400"}, {0, 2, "nan"}, {0, 3, ""}, {0, 5, ""},
+                       {1, 1, "inf"}, {1, 3, ""}, {2, 3, "-19"}}
+        << 1;
     QTest::addRow("zone beyond 64 bits")
         << "huge_zone.txt" << "UTM" << 2
-        << QList<Cell>{{0, 3, "9223372036854775807"}, {0, 1, "0"}, {0, 2, "0"},
-                       {1, 3, "-9223372036854775808"}, {1, 1, "0"}}
+        << QList<Cell>{{0, 3, "99999999999999999999"}, {0, 1, ""}, {0, 2, ""},
+                       {1, 3, "-99999999999999999999"}, {1, 1, ""}}
         << 2;
     QTest::addRow("longitude -1e300 in the south")
         << "huge_longitude.txt" << "LL" << 2
@@ -653,9 +658,8 @@ void TestFileCommands::openBadInput_data()
         << 0;
     QTest::addRow("zone -1e300 and 1e300")
         << "zone_1e300.txt" << "UTM" << 2
-        << QList<Cell>{{0, 3, "-9223372036854775808"}, {0, 1, "0"}, {0, 2, "0"},
-                       {1, 3, "9223372036854775807"}, {1, 1, "0"}}
-        << 2;
+        << QList<Cell>{{0, 3, "-1e300"}, {0, 1, ""}, {0, 2, ""}, {1, 3, "1e300"}, {1, 1, ""}}
+        << 1;
     QTest::addRow("Latin-1 file")
         << "latin1.txt" << "LL" << 1
         << QList<Cell>{{0, 1, QString::fromUtf8("-70\xC2\xB0")}, {0, 2, QString::fromUtf8("-33\xC2\xB0")},
@@ -692,7 +696,7 @@ void TestFileCommands::openEncodings_data()
     };
     const QString list = QString::fromUtf8("Longitude\tLatitude\r\n-70\xC2\xB0\t-33\r\n10\t45 caf\xC3\xA9\r\n");
     const QList<Cell> listCells{{0, 1, QString::fromUtf8("-70\xC2\xB0")}, {0, 3, "-19"},
-                                {1, 2, QString::fromUtf8("45 caf\xC3\xA9")}, {1, 3, "32"}};
+                                {1, 2, QString::fromUtf8("45 caf\xC3\xA9")}, {1, 3, ""}};
     QTest::addRow("UTF-16 LE with its mark") << utf16(list, false) << listCells;
     QTest::addRow("UTF-16 BE with its mark") << utf16(list, true) << listCells;
     QTest::addRow("one Latin-1 byte keeps the UTF-8 text right")
@@ -715,7 +719,10 @@ void TestFileCommands::openEncodings()
     QCOMPARE(w->Listbox1->rowCount(), int(content.count('\n')) - 1);
     for (const Cell &c : cells)
         QCOMPARE(cell(c.row, c.column), c.text);
-    QCOMPARE(ui->messages, QStringList());
+    // "45 café" is no latitude: kept, and named.
+    const bool cafe = std::any_of(cells.begin(), cells.end(),
+                                  [](const Cell &c) { return c.text.contains(u"caf"); });
+    QCOMPARE(ui->messages, cafe ? QStringList{"Not a coordinate (1 line: 3)"} : QStringList());
     checkComputed(0, Korvane::DataAsEntered == "LL");
 
     // What was read is saved as UTF-8 and reads back the same.
@@ -760,7 +767,7 @@ void TestFileCommands::openManyBadLinesShowsEachTextOnce()
     ui->messages.clear();
     w->Listbox1->editCell(1, 3);
     QVERIFY(w->Listbox1->cellEditor());
-    QTest::keyClicks(w->Listbox1->cellEditor(), "x");
+    QTest::keyClicks(w->Listbox1->cellEditor(), "0");
     QCOMPARE(ui->messages, (QStringList{invalidZone, unableToTranslate}));
 }
 
@@ -794,7 +801,7 @@ void TestFileCommands::openRefusesOverlongRow()
     open(fine);
     QCOMPARE(w->Listbox1->rowCount(), 3);
     QCOMPARE(cell(2, 2).size(), 500);
-    open(writeFile(QStringLiteral("utm.txt"), "Zone\tEastings\tNorthings\n-19\t406000\t6347000" + QByteArray(3000, '0') + "\n"));
+    open(writeFile(QStringLiteral("utm.txt"), "Zone\tEastings\tNorthings\n-19\t406000\t6347000." + QByteArray(3000, '0') + "\n"));
     QCOMPARE(w->Listbox1->rowCount(), 1);
     QCOMPARE(cell(0, 3), QStringLiteral("-19"));
 }

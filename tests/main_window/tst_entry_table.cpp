@@ -116,13 +116,14 @@ void clickRow(Window1 &w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModif
 }
 
 // Adds rows with the button; each row's Longitude holds its number, so that
-// a row shows where it came from.
+// a row shows where it came from, and its latitude is 0.
 void addNumberedRows(Window1 &w, int count)
 {
     for (int i = 0; i < count; ++i) {
         QTest::mouseClick(w.PushButton1, Qt::LeftButton);
         const int row = w.Listbox1->rowCount() - 1;
         w.Listbox1->setCell(row, 1, w.Listbox1->cell(row, 0));
+        w.Listbox1->setCell(row, 2, QStringLiteral("0"));
     }
     w.Listbox1->setFocus();  // closes the editor
 }
@@ -556,8 +557,11 @@ void TestEntryTable::tabPastTheTableLeavesIt()
         Korvane::utm2ll(643735, 5540300, longitude, latitude, Korvane::ZoneArray{0, 32, 15});
         QCOMPARE(w->Listbox1->cell(0, 1), numberToText(longitude));
         QCOMPARE(w->Listbox1->cell(0, 2), numberToText(latitude));
+    } else if (back) {
+        // No latitude yet: nothing computed.
+        QCOMPARE(utmCells(*w, 0), (QStringList{QString(), QString(), QString()}));
     } else {
-        QCOMPARE(utmCells(*w, 0), forward(10, back ? 0 : 50));
+        QCOMPARE(utmCells(*w, 0), forward(10, 50));
     }
     QVERIFY(m_ui->messages.isEmpty());
 }
