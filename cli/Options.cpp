@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "CoordinateText.h"
+
 #include "Korvane.h"
 
 #include <charconv>
@@ -56,11 +58,12 @@ std::optional<int> datumFromText(const QString &text)
 
 std::optional<std::int64_t> zoneFromText(const QString &text)
 {
-    // As the zone prompt takes it: truncated toward zero, any sign and size.
-    const std::optional<double> value = strictNumber(text);
-    if (!value)
+    // As the zone prompt takes it: "19", "-19", "19S", "19H"; the polar grid
+    // is no zone of a UTM list.
+    const CoordinateText::Zone read = CoordinateText::readZone(QStringView(text));
+    if (!read.ok() || read.zone[1] == 0)
         return std::nullopt;
-    return Korvane::truncateToInt64(*value);
+    return read.zone[1];
 }
 
 std::optional<std::int64_t> fixedZoneFromText(const QString &text)
@@ -249,8 +252,8 @@ QString helpText()
         "header line that Korvane and korvane-convert read back.\n"
         "\n"
         "Exit status is 0 if every line converted, 1 if some lines did not (their\n"
-        "output lines hold 0 and standard error names them as FILE:LINE: message),\n"
-        "and 2 for a usage, file or write error.\n");
+        "output lines have empty computed fields and standard error names them as\n"
+        "FILE:LINE: message), and 2 for a usage, file or write error.\n");
 }
 
 QString versionText()

@@ -263,7 +263,7 @@ void TestKorvaneConvert::matchesGuiSaves_data()
     QTest::addRow("latitude first, CR LF, GRS 80 by name")
         << "latitude_first.txt" << QStringList{"--datum", "grs 80"} << 1 << none << table << 0;
     QTest::addRow("identifier first, CLARKE 1866 by index")
-        << "identifier_first.txt" << QStringList{"--datum=2"} << 2 << none << table << 0;
+        << "identifier_first.txt" << QStringList{"--datum=2"} << 2 << none << table << 1;
     QTest::addRow("Save Table's own header")
         << "save_table.txt" << QStringList() << 0 << none << table << 0;
     QTest::addRow("zone first, International 1924 by name")
@@ -275,14 +275,17 @@ void TestKorvaneConvert::matchesGuiSaves_data()
                                    << ll << 0;
     QTest::addRow("two columns, southern zone")
         << "two_columns.txt" << QStringList{"--zone", "-19"} << 0 << "-19" << table << 0;
-    QTest::addRow("two columns, fraction of a zone")
-        << "two_columns.txt" << QStringList{"--zone=19.8", "--output=utm"} << 0 << "19.8" << utm << 0;
+    QTest::addRow("two columns, zone with hemisphere letter")
+        << "two_columns.txt" << QStringList{"--zone=19S", "--output=utm"} << 0 << "19S" << utm << 0;
+    QTest::addRow("blank lines and trailing tabs")
+        << "blank_lines.txt" << QStringList() << 0 << none << table << 0;
+    QTest::addRow("degrees, minutes and seconds, decimal commas")
+        << "degrees.txt" << QStringList() << 0 << none << table << 1;
     QTest::addRow("--zone ignored where no zone is asked")
         << "zone_last.txt" << QStringList{"--zone", "5"} << 0 << none << table << 0;
     QTest::addRow("failing line") << "failing_line.txt" << QStringList() << 0 << none << table << 1;
     QTest::addRow("four-field header: every line fails")
         << "four_fields.txt" << QStringList{"--output", "utm"} << 0 << none << utm << 1;
-    QTest::addRow("neither keyword") << "no_keyword.txt" << QStringList() << 0 << none << table << 0;
     QTest::addRow("empty file") << "empty.txt" << QStringList{"--output", "ll"} << 0 << none << ll << 0;
     QTest::addRow("header alone") << "header_only.txt" << QStringList() << 0 << none << table << 0;
 }
@@ -335,7 +338,7 @@ void TestKorvaneConvert::outputsReadBack()
     const Run whole = convert({QStringLiteral("geographic.txt")});
     QCOMPARE(whole.status, 0);
     const QList<QStringList> rows = table(whole.out);
-    QCOMPARE(rows.size(), 8);  // header and 7 points
+    QCOMPARE(rows.size(), 7);  // header and 6 points: the blank last line is none
     const auto readBack = [this](const QByteArray &saved) {
         const QString path = dir->filePath(QStringLiteral("saved.txt"));
         QFile file(path);
@@ -356,17 +359,19 @@ void TestKorvaneConvert::outputsReadBack()
     // longitude and latitude computed back to the points.
     const Run back =
         readBack(convert({QStringLiteral("--output=utm"), QStringLiteral("geographic.txt")}).out);
-    QCOMPARE(back.status, 0);
+    // A zone text cannot say "polar" yet: the UPS point's easting is beyond
+    // the UTM grid of its zone, so it is refused rather than put elsewhere.
+    QCOMPARE(back.status, 1);
     const QList<QStringList> backRows = table(back.out);
     QCOMPARE(backRows.size(), rows.size());
     for (qsizetype r = 1; r < rows.size(); ++r) {
         for (int c = 2; c < 5; ++c)
             QCOMPARE(backRows[r][c], rows[r][c]);
-        // A zone text cannot say "polar": a UPS point read back as UTM lands
-        // elsewhere, in the GUI as here.
         const double latitude = textToNumber(rows[r][1]);
-        if (latitude > 84 || latitude < -80)
+        if (latitude > 84 || latitude < -80) {
+            QCOMPARE(backRows[r][0], QString());
             continue;
+        }
         for (int c = 0; c < 2; ++c) {
             QVERIFY2(std::abs(textToNumber(backRows[r][c]) - textToNumber(rows[r][c])) < 1e-7,
                      qPrintable(backRows[r].join(u' ') + " | " + rows[r].join(u' ')));
@@ -433,8 +438,7 @@ void TestKorvaneConvert::lineMessages_data()
 
     QTest::addRow("the failing line of a file")
         << QStringList{"failing_line.txt"} << QByteArray()
-        << QByteArray("failing_line.txt:3: Invalid grid zone format\n"
-                      "failing_line.txt:3: Unable to translate UTM to LL\n");
+        << QByteArray("failing_line.txt:3: Not a coordinate\n");
     QTest::addRow("every line of a file")
         << QStringList{"four_fields.txt"} << QByteArray()
         << QByteArray("four_fields.txt:2: Invalid grid zone format\n"
@@ -443,8 +447,10 @@ void TestKorvaneConvert::lineMessages_data()
                       "four_fields.txt:3: Unable to translate UTM to LL\n");
     QTest::addRow("standard input")
         << QStringList() << QByteArray("Zone\tEastings\tNorthings\n18\t500000\t0\nx\t500000\t0\n")
-        << QByteArray("(standard input):3: Invalid grid zone format\n"
-                      "(standard input):3: Unable to translate UTM to LL\n");
+        << QByteArray("(standard input):3: Not a coordinate\n");
+    QTest::addRow("blank lines keep their numbers")
+        << QStringList() << QByteArray("Longitude\tLatitude\n\n-70\t-33\n\n\n-70\t95\n")
+        << QByteArray("(standard input):6: No point has these coordinates\n");
 }
 
 void TestKorvaneConvert::lineMessages()
@@ -474,9 +480,11 @@ void TestKorvaneConvert::fileErrors_data()
     QTest::addRow("two columns without --zone")
         << QStringList{"two_columns.txt"}
         << "korvane-convert: two_columns.txt: " + noZone.toUtf8() + "\n" << QByteArray();
-    QTest::addRow("--zone 0 gives no zone")
-        << QStringList{"--zone", "0", "two_columns.txt"}
-        << "korvane-convert: two_columns.txt: " + noZone.toUtf8() + "\n" << QByteArray();
+    QTest::addRow("no coordinate list header")
+        << QStringList{"no_keyword.txt"}
+        << QByteArray("korvane-convert: no_keyword.txt: does not start with a coordinate list "
+                      "header\n")
+        << QByteArray();
 }
 
 void TestKorvaneConvert::fileErrors()
@@ -503,8 +511,12 @@ void TestKorvaneConvert::usageErrors_data()
     QTest::addRow("datum index") << QStringList{"--datum=5"}
                                  << QByteArray("invalid datum '5' for '--datum': use a datum name "
                                                "or an index from 0 to 4");
-    QTest::addRow("zone") << QStringList{"--zone", "19s"}
-                          << QByteArray("invalid zone '19s' for '--zone'");
+    QTest::addRow("zone") << QStringList{"--zone", "19.8"}
+                          << QByteArray("invalid zone '19.8' for '--zone'");
+    QTest::addRow("zone 0") << QStringList{"--zone", "0"}
+                            << QByteArray("invalid zone '0' for '--zone'");
+    QTest::addRow("zone letter against its sign") << QStringList{"--zone", "-19N"}
+                                                  << QByteArray("invalid zone '-19N' for '--zone'");
     QTest::addRow("fixed zone 0") << QStringList{"--fixed-zone=0"}
                                   << QByteArray("invalid zone '0' for '--fixed-zone': use a zone "
                                                 "from 1 to 60");
