@@ -198,8 +198,10 @@ inline double ratioPower(const Ellipsoid &el, double x, double p)
 // of the pole.
 double polarT(const Ellipsoid &el, double phi)
 {
-    const double s = std::sin(phi);
-    return std::sqrt((1 - s) / (1 + s) * ratioPower(el, el.e * s, el.e));
+    // (1 - s) / (1 + s) as (cos phi / (1 + s))^2: 1 - s cancels near the
+    // pole, where it would cost micrometres.
+    const double s = std::sin(phi), c = std::cos(phi);
+    return c / (1 + s) * std::sqrt(ratioPower(el, el.e * s, el.e));
 }
 
 // atan2 through atan of the smaller ratio and the quadrant: the same angle
