@@ -8,7 +8,9 @@
 #include "EntryRows.h"
 #include "Listbox.h"
 #include "MenuBar.h"
+#include "PassMessages.h"
 #include "PointRows.h"
+#include "UiServices.h"
 
 #include <QTabWidget>
 
@@ -32,6 +34,14 @@ bool Window1::_UTMZoneFixed_Action()
         return true;
     }
     reprojectShownTable();
+    // Data far outside the zone is projected, but the user should know what
+    // it costs.
+    const ShownPoints shown = shownPoints();
+    const std::int64_t zone = Korvane::utmZone[1];
+    const QString cost =
+        fixedZoneStretchMessage(fixedZoneStretch(shown.table, shown.point, zone), zone);
+    if (!cost.isEmpty())
+        UiServices::instance().message(cost);
     return true;
 }
 
@@ -60,9 +70,11 @@ Window1::ShownPoints Window1::shownPoints()
 
 void Window1::reprojectShownTable()
 {
-    // Every row from its longitude and latitude, checked or not; the core
-    // reports nothing for a geographic conversion.
+    // Every row from its longitude and latitude, checked or not. In a fixed
+    // zone the core refuses points beyond the reach of its series: told once.
     const ShownPoints shown = shownPoints();
-    if (shown.table)
-        reprojectTable(*shown.table, shown.point, PointSource::Geographic);
+    if (!shown.table)
+        return;
+    const PassMessages messages(PassMessages::Unit::Rows);
+    reprojectTable(*shown.table, shown.point, PointSource::Geographic, messages.rowHook());
 }

@@ -51,6 +51,17 @@ void PointTexts::setUtm(std::int64_t zoneValue, double eastingValue, double nort
 {
     char *out = m_chars[2];
     zone = {out, std::size_t(std::to_chars(out, out + kNumberTextMax, zoneValue).ptr - out)};
+    setGrid(eastingValue, northingValue);
+}
+
+void PointTexts::setPolarUtm(bool north, double eastingValue, double northingValue)
+{
+    zone = north ? kNorthPolarZoneText : kSouthPolarZoneText;
+    setGrid(eastingValue, northingValue);
+}
+
+void PointTexts::setGrid(double eastingValue, double northingValue)
+{
     easting = {m_chars[3], std::size_t(numberToChars(eastingValue, m_chars[3]))};
     northing = {m_chars[4], std::size_t(numberToChars(northingValue, m_chars[4]))};
 }
@@ -61,8 +72,28 @@ void geographicToUtm(PointTexts &point)
     const double latitude = textToNumber(point.latitude);
     double easting = 0;
     double northing = 0;
-    Korvane::ll2utm(longitude, latitude, easting, northing, Korvane::utmZone);
-    point.setUtm(Korvane::signedZone(Korvane::utmZone[1], latitude), easting, northing);
+    if (!Korvane::ll2utm(longitude, latitude, easting, northing, Korvane::utmZone)) {
+        // The core has said why; no number stands in for the point.
+        point.zone = point.easting = point.northing = {};
+        return;
+    }
+    // A polar row says so in its zone, in fixed-zone mode too.
+    if (Korvane::inPolarGrid(latitude))
+        point.setPolarUtm(latitude > 0, easting, northing);
+    else
+        point.setUtm(Korvane::signedZone(Korvane::utmZone[1], latitude), easting, northing);
+}
+
+bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
+                     double &longitude, double &latitude)
+{
+    if (zone[1] == Korvane::kPolarZone) {
+        // The polar grid has no zone to fix: Korvane::utmZone keeps its zone.
+        return Korvane::utm2ll(easting, northing, longitude, latitude, zone);
+    }
+    Korvane::utmZone[1] = zone[1];
+    Korvane::utmZone[2] = zone[2];
+    return Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone);
 }
 
 void utmToGeographic(PointTexts &point, ZoneSign sign)
@@ -70,14 +101,23 @@ void utmToGeographic(PointTexts &point, ZoneSign sign)
     const std::int64_t zone = Korvane::truncateToInt64(textToNumber(point.zone));
     const double easting = textToNumber(point.easting);
     const double northing = textToNumber(point.northing);
-    const Korvane::ZoneArray signedArray = Korvane::zoneArrayFromSigned(zone);
-    Korvane::utmZone[1] = sign == ZoneSign::Keep ? signedArray[1] : Korvane::zoneNumber(zone);
-    Korvane::utmZone[2] = signedArray[2];
     // A failed conversion writes nothing into these: the row then shows 0,
     // never the coordinates of another point.
     double longitude = 0;
     double latitude = 0;
-    Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone);
+    if (zone == 0) {
+        // A cell without a zone number names no grid; zone 0 of the core is
+        // the polar grid, which only its own texts name.
+        if (const auto report = Korvane::messageHandler()) {
+            report("Invalid grid zone format");
+            report("Unable to translate UTM to LL");
+        }
+    } else {
+        const Korvane::ZoneArray signedArray = Korvane::zoneArrayFromSigned(zone);
+        utmToGeographic({0, sign == ZoneSign::Keep ? signedArray[1] : Korvane::zoneNumber(zone),
+                         signedArray[2]},
+                        easting, northing, longitude, latitude);
+    }
     point.setGeographic(longitude, latitude);
 }
 

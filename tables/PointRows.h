@@ -2,6 +2,7 @@
 // the entry table, the Parsed File table and any other table of points.
 #pragma once
 
+#include "Korvane.h"
 #include "NumberText.h"
 
 #include <cstdint>
@@ -25,9 +26,14 @@ struct PointColumns {
 // put into Korvane::utmZone either keeps that sign or becomes the zone number.
 enum class ZoneSign { Keep, Drop };
 
+// The zone cell of a row in the polar (UPS) grid.
+inline constexpr std::string_view kNorthPolarZoneText = "UPS N";
+inline constexpr std::string_view kSouthPolarZoneText = "UPS S";
+
 // Projects the row's longitude and latitude in the current state
 // (Korvane::utmZone, the datum, fixed or variable zones) and writes its zone,
-// negative south of the equator, easting and northing.
+// negative south of the equator or "UPS N"/"UPS S" in the polar grid, easting
+// and northing; all three empty when the core refuses the point.
 void geographicToUtm(ListboxModel &table, const PointColumns &point, int row);
 
 // Takes the row's zone, easting and northing into Korvane::utmZone and the
@@ -47,12 +53,22 @@ public:
     // Formats numbers into longitude and latitude, or zone, easting and northing.
     void setGeographic(double longitudeValue, double latitudeValue);
     void setUtm(std::int64_t zoneValue, double eastingValue, double northingValue);
+    // "UPS N" or "UPS S", easting and northing.
+    void setPolarUtm(bool north, double eastingValue, double northingValue);
 
     std::string_view longitude, latitude, zone, easting, northing;
 
 private:
+    void setGrid(double eastingValue, double northingValue);
     char m_chars[5][kNumberTextMax];
 };
+
+// The inverse of a zone read from a cell or a file. A grid zone goes into
+// Korvane::utmZone first (in fixed-zone mode it becomes the fixed zone); the
+// polar grid (zone 0) is converted on its own and leaves Korvane::utmZone as
+// it is. False when the core refused.
+bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
+                     double &longitude, double &latitude);
 
 // geographicToUtm from the texts: sets zone, easting and northing.
 void geographicToUtm(PointTexts &point);

@@ -11,7 +11,9 @@
 #include "Listbox.h"
 #include "MenuBar.h"
 #include "NumberText.h"
+#include "PassMessages.h"
 
+#include <GeographicLib/PolarStereographic.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 
@@ -100,6 +102,8 @@ private slots:
     void parsedFileTable();
     void variableRecomputesTypedUtm();
     void datumChangeInFixedMode();
+    void fixedZoneTellsWhatItCosts();
+    void polarAndRefusedRowsInAFixedZone();
 
 private:
     void addRow(Point p, bool checked = true);
@@ -450,6 +454,73 @@ void TestZoneCommands::datumChangeInFixedMode()
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("-20"));
     checkRow(*w->Listbox1, 2, 3, 4, {-75, -20}, 19, -19, 1);
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+// Rows far outside the fixed zone are projected, and one message says how
+// many lie more than 6 degrees from its meridian and how much they stretch.
+void TestZoneCommands::fixedZoneTellsWhatItCosts()
+{
+    addRow({-120, 0});   // 3 degrees from zone 11's meridian: not counted
+    addRow({-100, 0});   // 17 degrees: 4.5%
+    addRow({-85, 45});   // 32 degrees at 45N: 7.8%
+    addRow({-110, 50});  // 7 degrees at 50N: 0.3%
+    chooseFixed(QStringLiteral("11"));
+    QVERIFY(Korvane::FixedUTMZone);
+    QCOMPARE(m_ui->messages,
+             QStringList{"3 points lie more than 6° from the central meridian of zone 11; "
+                         "distances there are stretched by up to 7.8%, where UTM keeps within "
+                         "0.1%."});
+    // The far rows are still right.
+    checkRow(*w->Listbox1, 2, 3, 4, {-85, 45}, 11, 11);
+
+    // In their own zones nothing is said.
+    m_ui->messages.clear();
+    trigger("UTMZoneVariable");
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+// Polar rows stay in the polar grid and say so; a row beyond the reach of the
+// zone's series gets empty cells and the pass names it once.
+void TestZoneCommands::polarAndRefusedRowsInAFixedZone()
+{
+    addRow({-118, 45});
+    addRow({10, 86});
+    addRow({100, -85});
+    addRow({-30, 0});   // 87 degrees from zone 11's meridian: beyond reach
+    addRow({-40, 10});  // 77 degrees: beyond reach too
+    w->Listbox1->setCell(3, 3, QStringLiteral("stale"));
+    chooseFixed(QStringLiteral("11"));
+    QVERIFY(Korvane::FixedUTMZone);
+    const Listbox &table = *w->Listbox1;
+    QCOMPARE(table.cell(1, 3), QStringLiteral("UPS N"));
+    QCOMPARE(table.cell(2, 3), QStringLiteral("UPS S"));
+    GeographicLib::PolarStereographic ups(GeographicLib::Constants::WGS84_a(),
+                                          GeographicLib::Constants::WGS84_f(), 0.994);
+    double x = 0, y = 0;
+    ups.Forward(true, 86, 10, x, y);
+    QVERIFY(std::abs(textToNumber(table.cell(1, 4)) - (x + 2000000)) < 1e-5);
+    QVERIFY(std::abs(textToNumber(table.cell(1, 5)) - (y + 2000000)) < 1e-5);
+    for (int row : {3, 4}) {
+        QCOMPARE(table.cell(row, 3), QString());
+        QCOMPARE(table.cell(row, 4), QString());
+        QCOMPARE(table.cell(row, 5), QString());
+        QCOMPARE(table.cell(row, 1).isEmpty(), false);
+    }
+    checkRow(table, 0, 3, 4, {-118, 45}, 11, 11);
+    QCOMPARE(Korvane::utmZone[1], std::int64_t(11));
+    QCOMPARE(m_ui->messages,
+             QStringList{PassMessages::summary(
+                 "This point lies more than 10,180 km from the central meridian of zone 11 and "
+                 "cannot be projected in that zone.",
+                 PassMessages::Unit::Rows, 2, std::vector<std::int64_t>{4, 5})});
+
+    // Variable: polar rows keep their grid, the others their own zones.
+    m_ui->messages.clear();
+    trigger("UTMZoneVariable");
+    QCOMPARE(table.cell(1, 3), QStringLiteral("UPS N"));
+    QCOMPARE(table.cell(2, 3), QStringLiteral("UPS S"));
+    QCOMPARE(table.cell(3, 3), QStringLiteral("26"));
     QVERIFY(m_ui->messages.isEmpty());
 }
 
