@@ -1,6 +1,7 @@
 #include "CoordinateListReader.h"
 
 #include "EntryRows.h"
+#include "CoordinateText.h"
 #include "Korvane.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
@@ -63,9 +64,15 @@ void readUtm(ListboxModel &table, int row, std::string_view number, std::string_
 {
     std::array<std::string_view, 3> f;
     double easting, northing;
+    bool polar = false, north = false;
     if (splitFields(line, f) == 3) {
-        // A line of three fields carries its own zone, which stays in force.
-        Korvane::utmZone[1] = Korvane::truncateToInt64(textToNumber(zoneFirst ? f[0] : f[2]));
+        // A line of three fields carries its own zone, which stays in force;
+        // the polar grid ("UPS N", "UPS S") has no zone to keep in force.
+        const std::string_view zoneText = zoneFirst ? f[0] : f[2];
+        const CoordinateText::Zone read = CoordinateText::readZone(zoneText);
+        polar = read.ok() && read.zone[1] == Korvane::kPolarZone;
+        north = read.zone[2] >= 10;
+        Korvane::utmZone[1] = polar ? 0 : Korvane::truncateToInt64(textToNumber(zoneText));
         easting = textToNumber(zoneFirst ? f[1] : f[0]);
         northing = textToNumber(zoneFirst ? f[2] : f[1]);
     } else {
@@ -73,7 +80,10 @@ void readUtm(ListboxModel &table, int row, std::string_view number, std::string_
         northing = textToNumber(f[1]);
     }
     PointTexts point;
-    point.setUtm(Korvane::utmZone[1], easting, northing);
+    if (polar)
+        point.setPolarUtm(north, easting, northing);
+    else
+        point.setUtm(Korvane::utmZone[1], easting, northing);
     if (!fits(table, {number, point.zone, point.easting, point.northing})) {
         table.setCellsUtf8(row, 0, {number, {}, {}, point.zone, point.easting, point.northing});
         utmToGeographic(table, entryTablePoint, row, ZoneSign::Keep);

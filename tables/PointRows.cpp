@@ -1,5 +1,6 @@
 #include "PointRows.h"
 
+#include "CoordinateText.h"
 #include "Korvane.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
@@ -98,13 +99,20 @@ bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double nort
 
 void utmToGeographic(PointTexts &point, ZoneSign sign)
 {
-    const std::int64_t zone = Korvane::truncateToInt64(textToNumber(point.zone));
     const double easting = textToNumber(point.easting);
     const double northing = textToNumber(point.northing);
     // A failed conversion writes nothing into these: the row then shows 0,
     // never the coordinates of another point.
     double longitude = 0;
     double latitude = 0;
+    // "UPS N", "UPS S" (also "n", "s"): the polar grid.
+    const CoordinateText::Zone polar = CoordinateText::readZone(point.zone);
+    if (polar.ok() && polar.zone[1] == Korvane::kPolarZone) {
+        utmToGeographic(polar.zone, easting, northing, longitude, latitude);
+        point.setGeographic(longitude, latitude);
+        return;
+    }
+    const std::int64_t zone = Korvane::truncateToInt64(textToNumber(point.zone));
     if (zone == 0) {
         // A cell without a zone number names no grid; zone 0 of the core is
         // the polar grid, which only its own texts name.
