@@ -36,7 +36,6 @@ bool Window1::_UTMZoneFixed_Action()
     reprojectShownTable();
     // Data far outside the zone is projected, but the user should know what
     // it costs.
-    const ShownPoints shown = shownPoints();
     const std::int64_t zone = Korvane::utmZone[1];
     const QString cost =
         fixedZoneStretchMessage(fixedZoneStretch(shown.table, shown.point, zone), zone);

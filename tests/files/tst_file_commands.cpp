@@ -578,8 +578,8 @@ void TestFileCommands::openBadInput_data()
         << 2;
     QTest::addRow("longitude -1e300 in the south")
         << "huge_longitude.txt" << "LL" << 2
-        << QList<Cell>{{0, 1, "-1e300"}, {0, 3, "9223372036854775807"},
-                       {1, 1, "1e300"}, {1, 3, "-9223372036854775807"}}
+        // On the circle both are whole turns: 0 degrees, zone 31.
+        << QList<Cell>{{0, 1, "-1e300"}, {0, 3, "-31"}, {1, 1, "1e300"}, {1, 3, "-31"}}
         << 0;
     QTest::addRow("zone -1e300 and 1e300")
         << "zone_1e300.txt" << "UTM" << 2

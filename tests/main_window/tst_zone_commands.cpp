@@ -202,17 +202,24 @@ void TestZoneCommands::fixedThenVariable_data()
     QTest::addColumn<int>("fixedZone");
     QTest::addColumn<Zones>("fixedZones");     // the zone cells after Fixed
     QTest::addColumn<Zones>("variableZones");  // and after Variable
+    QTest::addColumn<QStringList>("cost");     // what Fixed says after its pass
 
     // The second point lies in zone 12, three degrees east of zone 11's meridian.
     QTest::addRow("-118 and -114 in zone 11")
-        << Points{{-118, 45}, {-114, 45}} << "11 to 12" << 11 << Zones{11, 11} << Zones{11, 12};
+        << Points{{-118, 45}, {-114, 45}} << "11 to 12" << 11 << Zones{11, 11} << Zones{11, 12}
+        << QStringList{};
+    // The first lies 7 degrees west of zone 12's meridian.
     QTest::addRow("same points in zone 12")
-        << Points{{-118, 45}, {-114, 45}} << "11 to 12" << 12 << Zones{12, 12} << Zones{11, 12};
+        << Points{{-118, 45}, {-114, 45}} << "11 to 12" << 12 << Zones{12, 12} << Zones{11, 12}
+        << QStringList{"1 point lies more than 6° from the central meridian of zone 12; "
+                       "distances there are stretched by up to 0.3%, where UTM keeps within 0.1%."};
     QTest::addRow("south and equator keep their sign")
         << Points{{-70, -33}, {-70, 0}, {-65.5, -10}} << "19 to 20" << 19 << Zones{-19, 19, -19}
-        << Zones{-19, 19, -20};
+        << Zones{-19, 19, -20} << QStringList{};
+    // Exactly 6 degrees away is not more than 6.
     QTest::addRow("far from the fixed zone")
-        << Points{{-75, 40}, {-69, 40}} << "18 to 19" << 18 << Zones{18, 18} << Zones{18, 19};
+        << Points{{-75, 40}, {-69, 40}} << "18 to 19" << 18 << Zones{18, 18} << Zones{18, 19}
+        << QStringList{};
 }
 
 void TestZoneCommands::fixedThenVariable()
@@ -234,7 +241,8 @@ void TestZoneCommands::fixedThenVariable()
     QFETCH(Zones, fixedZones);
     for (int i = 0; i < points.size(); ++i)
         checkRow(*w->Listbox1, i, 3, 4, points[i], fixedZone, fixedZones[i]);
-    QVERIFY(m_ui->messages.isEmpty());
+    QTEST(m_ui->messages, "cost");
+    m_ui->messages.clear();
 
     trigger("UTMZoneVariable");
     QVERIFY(!Korvane::FixedUTMZone);
@@ -376,11 +384,14 @@ void TestZoneCommands::parsedFileTable()
             QCOMPARE(cells(table, 0), rows[0]);
         } else {
             // Converted as the point 0, 0; its texts stay where no number goes.
+            // In zone 11 it lies 117 degrees from the meridian, on the far
+            // side of the globe, where the equator is the mapping's cut: half
+            // a meridian to the north (the equator counts as north here) or,
+            // as GeographicLib has it, to the south.
             QCOMPARE(table.cell(0, 6), integerToText(fixedZone ? fixedZone : 31));
-            QCOMPARE(table.cell(0, 5), QStringLiteral("0"));
-            if (!fixedZone)
-                QVERIFY(std::abs(textToNumber(table.cell(0, 4)) - reference({0, 0}, 0).easting)
-                        < 1e-3);
+            const Utm expected = reference({0, 0}, fixedZone);
+            QVERIFY(std::abs(textToNumber(table.cell(0, 4)) - expected.easting) < 1e-3);
+            QVERIFY(std::abs(textToNumber(table.cell(0, 5)) - std::abs(expected.northing)) < 1e-3);
             QCOMPARE(table.cell(0, 2), QStringLiteral("Lon"));
             QCOMPARE(table.cell(0, 1), QStringLiteral("Name"));
         }
@@ -454,7 +465,7 @@ void TestZoneCommands::datumChangeInFixedMode()
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("-20"));
     checkRow(*w->Listbox1, 2, 3, 4, {-75, -20}, 19, -19, 1);
-    QVERIFY(m_ui->messages.isEmpty());
+    QCOMPARE(m_ui->messages.join(u'|'), QString());
 }
 
 // Rows far outside the fixed zone are projected, and one message says how
