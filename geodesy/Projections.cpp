@@ -2,7 +2,7 @@
 //
 // Transverse Mercator: Krueger's series to sixth order in the third
 // flattening n, in the form of Karney (2011), "Transverse Mercator with an
-// accuracy of a few nanometers", J. Geodesy 85, eqs. (7)-(11), (35)-(36):
+// accuracy of a few nanometers", J. Geodesy 85 (2011) 475-485:
 // geodetic latitude -> conformal latitude -> spherical Transverse Mercator
 // (xi', eta') -> the ellipsoid's (xi, eta) through the series
 // xi + i eta = zeta' + sum alpha_j sin(2j zeta'), and back with beta_j and a
@@ -33,9 +33,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = kPi / 2;
 constexpr double kRadiansPerDegree = kPi / 180;
 constexpr double kDegreesPerRadian = 180 / kPi;
-// How far the polar inverse's pi/2 lies above the exact one: none now; kept
-// as a parameter of the rational sine and cosine below.
-constexpr double kHalfPiExcess = kHalfPi - 1.5707963267948966;
 
 constexpr double kUtmScale = 0.9996;
 constexpr double kUtmFalseEasting = 500000;
@@ -106,7 +103,8 @@ Ellipsoid derive(double a, double b)
     el.e = e;
     el.e2m = 1 - e2;
 
-    // Third flattening and Krueger's coefficients (Karney 2011, eqs. 14, 35, 36).
+    // Third flattening, rectifying radius A and Krueger's coefficients alpha
+    // (forward) and beta (inverse), each to n^6 (Karney 2011).
     const double n = f / (2 - f);
     const double n2 = n * n;
     const double A = a / (1 + n) * (1 + n2 * (1.0 / 4 + n2 * (1.0 / 64 + n2 / 256)));
@@ -221,10 +219,9 @@ inline double quadrantAtan(double y, double x)
     return x < 0 ? r + std::copysign(pi, y) : r;
 }
 
-// Sine and cosine of pi/2 - 2 atan u with the inverse's pi, without calling
-// them: sine and cosine of 2 atan u are rational in u (in 1/u beyond 1, so no
-// huge u overflows into NaN), and the inverse's pi/2 exceeds the exact one by
-// a few 1e-12, a rotation small enough for its first-order terms.
+// Sine and cosine of pi/2 - 2 atan u without calling them: they are the
+// cosine and sine of 2 atan u, rational in u (in 1/u beyond 1, so that no
+// huge u overflows into NaN).
 struct SinCos {
     double s, c;
 };
@@ -235,7 +232,7 @@ inline SinCos sinCosHalfPiMinusTwoAtan(double u)
     const double q = 1 / (1 + v * v);
     const double sin2 = 2 * v * q;
     const double cos2 = large ? (v * v - 1) * q : (1 - v * v) * q;
-    return {cos2 + kHalfPiExcess * sin2, sin2 - kHalfPiExcess * cos2};
+    return {cos2, sin2};
 }
 
 // Geodetic latitude (radians, unsigned) of the polar factor t: a series start
@@ -347,7 +344,7 @@ bool transverseMercator(const Ellipsoid &el, double latitude, double dl, double 
     return true;
 }
 
-// tan chi of tan phi (Karney 2011, eq. 7).
+// tan chi of tan phi: the conformal latitude (Karney 2011).
 inline double conformalTan(const Ellipsoid &el, double tau)
 {
     const double secant = std::sqrt(1 + tau * tau);
@@ -391,7 +388,7 @@ bool inverseTransverseMercator(const Ellipsoid &el, double x, double y, double &
         latitude = sinXi < 0 ? -90 : 90;
         return true;
     }
-    // Newton's method for tan phi (Karney 2011, eqs. 19-21), from tan chi /
+    // Newton's method for tan phi (as Karney 2011 solves it), from tan chi /
     // (1 - e2). Convergence is quadratic with a small constant: a relative
     // step s leaves an error of about 2e-5 s^2, so once a step is below 1e-6
     // the next one could only confirm the last bit. Within reach the first
