@@ -578,8 +578,8 @@ bool ll2utm(double longitude, double latitude, double &easting, double &northing
         dl = 180;
     double x = 0, y = 0;
     if (!transverseMercator(el, latitude, dl, x, y)) {
-        reportFar("This point lies more than %s km from the central meridian of zone %lld and "
-                  "cannot be projected in that zone.",
+        reportFar("Points more than %s km from the central meridian of zone %lld cannot be "
+                  "projected in that zone.",
                   el.scaledRectifying * kMaxEta, zone[1]);
         return false;
     }
@@ -627,8 +627,8 @@ bool utm2ll(double easting, double northing, double &longitude, double &latitude
     double dl = 0;
     if (!inverseTransverseMercator(el, x, y, latitude, dl)) {
         const std::int64_t number = zone[1] < 0 ? -zone[1] : zone[1];
-        reportFar("These coordinates lie more than %s km from the central meridian of zone %lld "
-                  "or beyond its opposite equator, and cannot be converted.",
+        reportFar("Eastings and northings more than %s km from the central meridian of zone "
+                  "%lld, or beyond its opposite equator, cannot be converted.",
                   el.scaledRectifying * kMaxEta, number);
         return false;
     }

@@ -445,8 +445,8 @@ private slots:
         QVERIFY(!Korvane::ll2utm(-27 + 70, 0, e, n, zone));
         QCOMPARE(e, kUnwritten);
         QCOMPARE(messages, std::vector<std::string>{
-            "This point lies more than 10,180 km from the central meridian of zone 26 and cannot "
-            "be projected in that zone."});
+            "Points more than 10,180 km from the central meridian of zone 26 cannot be "
+            "projected in that zone."});
         messages.clear();
         // The singular points of the mapping, and beyond the reach westward.
         for (double lon : {-27 + 90.0, -27 - 90.0, -27 - 70.0})

@@ -522,8 +522,8 @@ void TestZoneCommands::polarAndRefusedRowsInAFixedZone()
     QCOMPARE(Korvane::utmZone[1], std::int64_t(11));
     QCOMPARE(m_ui->messages,
              QStringList{PassMessages::summary(
-                 "This point lies more than 10,180 km from the central meridian of zone 11 and "
-                 "cannot be projected in that zone.",
+                 "Points more than 10,180 km from the central meridian of zone 11 cannot be "
+                 "projected in that zone.",
                  PassMessages::Unit::Rows, 2, std::vector<std::int64_t>{4, 5})});
 
     // Variable: polar rows keep their grid, the others their own zones.
