@@ -66,8 +66,9 @@ bool inPolarGrid(double latitude) noexcept;
 // a point beyond it is not projected, and such coordinates not converted.
 double maxGridDistance();
 // Point scale of the Transverse Mercator of `zone` (0.9996 on its central
-// meridian), for telling how much a fixed zone stretches distances. Spherical
-// approximation, good to a few parts in 1e5 of the scale.
+// meridian), for telling how much a fixed zone stretches distances. A
+// spherical approximation: its stretch (scale - 1) is within about 1% of the
+// ellipsoid's, plenty for a message in tenths of a percent.
 double transverseMercatorScale(double longitude, double latitude, std::int64_t zone);
 
 // Messages of the projections ("Invalid grid zone format", ...) go here.
