@@ -32,9 +32,11 @@ const char *const paragraphs[] = {
     "lie in separate zones. The UTM zones panel displays a map of the the globe showing the "
     "distribution of UTM zones.",
 
-    "The conversion formulas are those of John P. Snyder, Map Projections: A Working Manual, "
-    "USGS Professional Paper 1395 (1987). They reached this program by way of an earlier "
-    "implementation, which was modified and rewritten for Korvane.",
+    "The conversion formulas first came from John P. Snyder, Map Projections: A Working Manual, "
+    "USGS Professional Paper 1395 (1987), by way of an earlier implementation, which was "
+    "modified and rewritten for Korvane. The polar stereographic formulas are still Snyder's; "
+    "Transverse Mercator now uses Krueger's series as given by Charles F. F. Karney, "
+    "Transverse Mercator with an accuracy of a few nanometers, Journal of Geodesy 85 (2011).",
 
     "The zone map is drawn by Korvane's own tools from the 1:50m land and country boundaries "
     "of Natural Earth, version 4.1.0 (naturalearthdata.com), which are in the public domain; "

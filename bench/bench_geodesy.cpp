@@ -1,4 +1,5 @@
-// ll2utm / utm2ll per point against GeographicLib's UTMUPS::Forward / Reverse
+// ll2utm / utm2ll (Krueger's series to n^6, polar stereographic) per point
+// against GeographicLib's UTMUPS::Forward / Reverse
 // on the same seeded points, in the same run: the whole globe, one zone and
 // the polar caps, a million points each. Prints ns per point, the ratios to
 // GeographicLib, and the heap allocations made per point (the conversions
@@ -80,7 +81,7 @@ struct Theirs {
 
 struct Data {
     Points points;
-    Ours ours;      // ll2utm results; zone bands set for the way back
+    Ours ours;      // ll2utm results, zone arrays as they came
     Theirs theirs;  // UTMUPS::Forward results
 };
 
@@ -101,12 +102,9 @@ const Data &data(Area area)
     d.theirs.northp.resize(kPoints);
     for (std::size_t i = 0; i < kPoints; ++i) {
         const double lon = d.points.lon[i], lat = d.points.lat[i];
+        // Each point goes back through the grid it was projected in: its
+        // zone and band, zone 0 for the polar grid.
         Korvane::ll2utm(lon, lat, d.ours.e[i], d.ours.n[i], d.ours.zone[i]);
-        // Each point goes back through the grid it was projected in.
-        if (lat > 84)
-            d.ours.zone[i][2] = 21;
-        else if (lat < -80)
-            d.ours.zone[i][2] = -1;
         bool northp = false;
         GeographicLib::UTMUPS::Forward(lat, lon, d.theirs.zone[i], northp, d.theirs.x[i],
                                        d.theirs.y[i]);
@@ -243,8 +241,8 @@ int main(int argc, char **argv)
                 "ratio", "goal");
     for (const char *area : kAreaNames) {
         const struct { const char *way, *ours, *theirs; double goal; } ways[] = {
-            {"forward", "ll2utm/", "GeographicLibForward/", 0.30},
-            {"inverse", "utm2ll/", "GeographicLibReverse/", 0.35},
+            {"forward", "ll2utm/", "GeographicLibForward/", 0.50},
+            {"inverse", "utm2ll/", "GeographicLibReverse/", 0.50},
         };
         for (const auto &w : ways) {
             const auto ours = reporter.nsPerPoint.find(std::string(w.ours) + area);

@@ -8,10 +8,12 @@
 #include "UiServices.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 SingleInstance<FixedUTMZoneDialog> dialog;
@@ -34,7 +36,7 @@ LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &poi
             table->cellUtf8(row, point.longitude), CoordinateText::Kind::Longitude);
         if (!read.ok())
             continue;
-        const double longitude = read.value;
+        const double longitude = Korvane::reduceLongitude(read.value);
         if (first) {
             range.min = range.max = longitude;
             first = false;
@@ -50,6 +52,44 @@ LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &poi
 ZoneSpan zoneSpan(LongitudeRange range)
 {
     return {zoneOf(range.min), zoneOf((range.min + range.max) * 0.5), zoneOf(range.max)};
+}
+
+FixedZoneStretch fixedZoneStretch(const ListboxModel *table, const PointColumns &point,
+                                  std::int64_t zone)
+{
+    FixedZoneStretch stretch;
+    if (!table)
+        return stretch;
+    const double meridian = 6 * double(zone) - 183;
+    for (int row = std::max(point.firstRow, 0); row < table->rowCount(); ++row) {
+        const double latitude = textToNumber(table->cellUtf8(row, point.latitude));
+        // Polar rows are in the polar grid, refused rows in no zone.
+        if (Korvane::inPolarGrid(latitude) || table->cellUtf8(row, point.easting).empty())
+            continue;
+        const double longitude = textToNumber(table->cellUtf8(row, point.longitude));
+        if (!(std::fabs(std::remainder(longitude - meridian, 360.0)) > 6))
+            continue;
+        stretch.farRows += 1;
+        stretch.largestScale = std::max(stretch.largestScale,
+                                        Korvane::transverseMercatorScale(longitude, latitude, zone));
+    }
+    return stretch;
+}
+
+QString fixedZoneStretchMessage(const FixedZoneStretch &stretch, std::int64_t zone)
+{
+    if (stretch.farRows == 0)
+        return {};
+    // UTM keeps every point within 3 degrees of its meridian (the widened
+    // zones within 6 at 56N and more), where the scale stays within 0.1%.
+    const QString percent = QString::number((stretch.largestScale - 1) * 100, 'f', 1);
+    return (stretch.farRows == 1
+                ? QStringLiteral("1 point lies")
+                : QLocale(QLocale::English).toString(qlonglong(stretch.farRows))
+                      + QStringLiteral(" points lie"))
+        + QStringLiteral(" more than 6° from the central meridian of zone ") + integerToText(zone)
+        + QStringLiteral("; distances there are stretched by up to ") + percent
+        + QStringLiteral("%, where UTM keeps within 0.1%.");
 }
 
 void FixedUTMZoneDialog::showModal(const ListboxModel *table, const PointColumns &point,

@@ -16,9 +16,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Smallest and largest longitude of the table's points, checked or not; both
-// 0 when it has none, or when there is no table (the zone map is shown). A
-// cell without a number counts as longitude 0.
+// Smallest and largest longitude of the table's points, checked or not, each
+// taken on the circle ([-180, 180): 180 is -180, zone 1); both 0 when it has
+// none, or when there is no table (the zone map is shown). A cell without a
+// number counts as longitude 0.
 struct LongitudeRange {
     double min = 0;
     double max = 0;
@@ -26,13 +27,26 @@ struct LongitudeRange {
 LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &point);
 
 // Zones of the smallest, the mean and the largest longitude, each truncated
-// toward zero as the grid zone rule does (180 gives 61, -190 gives 0).
+// toward zero as the grid zone rule does: 1 to 60.
 struct ZoneSpan {
     std::int64_t minZone = 0;
     std::int64_t midZone = 0;
     std::int64_t maxZone = 0;
 };
 ZoneSpan zoneSpan(LongitudeRange range);
+
+// What a fixed zone costs: the rows projected in `zone` (not polar, not
+// refused) that lie more than 6 degrees from its central meridian, 3 degrees
+// outside the zone's own 6-degree column, and the largest scale factor among
+// them.
+struct FixedZoneStretch {
+    std::int64_t farRows = 0;
+    double largestScale = 0;
+};
+FixedZoneStretch fixedZoneStretch(const ListboxModel *table, const PointColumns &point,
+                                  std::int64_t zone);
+// The sentence that tells it; empty when no row lies that far.
+QString fixedZoneStretchMessage(const FixedZoneStretch &stretch, std::int64_t zone);
 
 class FixedUTMZoneDialog : public QDialog {
     Q_OBJECT

@@ -14,14 +14,22 @@ bool FixedUTMZone = false;
 std::int64_t npts = 0;
 std::string DataAsEntered;
 
-// Axes exactly as published for each datum, no more digits: WGS 84 and GRS 80
-// differ only in the last places of b.
+namespace {
+// b of an ellipsoid defined by a and the inverse flattening.
+constexpr double minorAxis(double a, double inverseFlattening)
+{
+    return a - a / inverseFlattening;
+}
+} // namespace
+
+// WGS 84, GRS 80 and International 1924 (also the ellipsoid of Prov. S.
+// American 1956) are defined by a and 1/f, Clarke 1866 by its two axes.
 const std::array<Datum, 5> datums = {{
-    {"WGS 84", 6378137, 6356752.31425},
-    {"GRS 80", 6378137, 6356752.3},
+    {"WGS 84", 6378137, minorAxis(6378137, 298.257223563)},
+    {"GRS 80", 6378137, minorAxis(6378137, 298.257222101)},
     {"CLARKE 1866", 6378206.4, 6356583.8},
-    {"International 1924", 6378388, 6356911.9},
-    {"Prov. S. American 1956", 6378388, 6356911.9},
+    {"International 1924", 6378388, minorAxis(6378388, 297)},
+    {"Prov. S. American 1956", 6378388, minorAxis(6378388, 297)},
 }};
 
 void selectDatum(int index)

@@ -12,7 +12,12 @@ namespace Korvane {
 
 // Grid zone exchanged with the projections: [1] zone number, [2] band index
 // ((latitude + 80) / 8 truncated toward zero); [0] is never used.
+// Zone number 0 is the polar (UPS) grid: north when the band is 10 or more,
+// south below; kNorthBand and kSouthBand stand for the two hemispheres.
 using ZoneArray = std::array<std::int64_t, 3>;
+inline constexpr std::int64_t kPolarZone = 0;
+inline constexpr std::int64_t kNorthBand = 15;
+inline constexpr std::int64_t kSouthBand = 5;
 
 // Conversion state, read and written directly by the program.
 extern double a;                 // semi-major axis of the current ellipsoid, metres
@@ -22,6 +27,8 @@ extern bool FixedUTMZone;        // true: project every point into utmZone[1]
 extern std::int64_t npts;        // rows of the entry table
 extern std::string DataAsEntered;  // "LL", "UTM" or "?" after a list file was opened
 
+// Each datum by its ellipsoid's defining parameters: b is derived from the
+// inverse flattening where that is what defines the ellipsoid.
 struct Datum {
     const char *name;
     double a;
@@ -50,6 +57,20 @@ std::int64_t zoneNumber(std::int64_t signedZone) noexcept;
 // {0, signedZone, 5 for a negative zone or 15}.
 ZoneArray zoneArrayFromSigned(std::int64_t signedZone) noexcept;
 
+// Longitude on the circle: the same meridian in [-180, 180). Exact.
+double reduceLongitude(double longitude) noexcept;
+// Beyond 84N and 80S every point is projected in the polar grid.
+bool inPolarGrid(double latitude) noexcept;
+// How far from the central meridian (metres of easting) the Transverse
+// Mercator series still hold to the millimetre on the current ellipsoid:
+// a point beyond it is not projected, and such coordinates not converted.
+double maxGridDistance();
+// Point scale of the Transverse Mercator of `zone` (0.9996 on its central
+// meridian), for telling how much a fixed zone stretches distances. A
+// spherical approximation: its stretch (scale - 1) is within about 1% of the
+// ellipsoid's, plenty for a message in tenths of a percent.
+double transverseMercatorScale(double longitude, double latitude, std::int64_t zone);
+
 // Messages of the projections ("Invalid grid zone format", ...) go here.
 // The default handler discards them.
 void setMessageHandler(std::function<void(const std::string &)> handler);
@@ -58,10 +79,16 @@ std::function<void(const std::string &)> messageHandler();
 
 void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0);
 void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error);
-// Both return false when no point was computed; the message handler has then
-// been told why.
+// Both return false when no point was computed: the message handler has then
+// been told why and the outputs are not written.
+//
+// ll2utm projects the longitude reduced to [-180, 180) (180 is zone 1); zone
+// number 0 and the polar formulas beyond 84N and 80S, in both zone modes.
+// It refuses a latitude outside -90..90, a fixed zone that is not a zone,
+// and a point beyond maxGridDistance() from the meridian.
 bool ll2utm(double longitude, double latitude, double &easting, double &northing,
             ZoneArray &zone);
+// utm2ll reads zone 0 as the polar grid and gives longitudes in [-180, 180).
 bool utm2ll(double easting, double northing, double &longitude, double &latitude,
             const ZoneArray &zone);
 

@@ -1,33 +1,38 @@
 // Grid zones and the projections between geographic coordinates and UTM/UPS.
 //
-// The Transverse Mercator series are those of USGS Professional Paper 1395 as
-// the program has always used them, with its own rounded constants (degrees
-// per radian 57.2957795131, pi 3.1415926536): results must stay the ones users
-// know, so the constants are not "improved". What is arranged for speed only
-// changes the last bits: one sine/cosine pair per angle with the multiple
-// angles from the double-angle identities, products in place of pow, the
-// quantities that depend only on the axes computed once per ellipsoid, and in
-// the polar grids short series for the e-th powers, atan in place of atan2 and
-// no pass of the iteration whose only use would be to confirm the last one.
-// tests/geodesy keeps the formulas written out plainly; the two agree to
-// 1e-6 m and 1e-12 degrees.
+// Transverse Mercator: Krueger's series to sixth order in the third
+// flattening n, in the form of Karney (2011), "Transverse Mercator with an
+// accuracy of a few nanometers", J. Geodesy 85 (2011) 475-485:
+// geodetic latitude -> conformal latitude -> spherical Transverse Mercator
+// (xi', eta') -> the ellipsoid's (xi, eta) through the series
+// xi + i eta = zeta' + sum alpha_j sin(2j zeta'), and back with beta_j and a
+// Newton iteration for the latitude. Both sums are taken by Clenshaw's
+// recurrence in complex arithmetic. The truncated series grow with the
+// distance from the meridian (the neglected terms like cosh(14 eta)), so a
+// point is projected only while it stays within 1 mm of the exact mapping:
+// |eta| <= kMaxEta, about 10,180 km of easting either side of the meridian
+// (67 degrees of longitude on the equator, more towards the poles).
+//
+// Polar stereographic: Snyder's formulas, with short series where they are
+// exact to the last bit.
+//
+// Angles are taken in degrees to the last step, so that longitudes can be
+// reduced exactly, and turned into radians with the exact pi.
 #include "Korvane.h"
 #include "Internal.h"
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace Korvane {
 namespace {
 
-constexpr double kDegreesPerRadian = 57.2957795131;  // the forward divides by this
-constexpr double kPi = 3.1415926536;                 // the inverse's pi
+constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = kPi / 2;
-constexpr double kInverseDegrees = 180 / kPi;
-// How far the inverse's pi/2 lies above the exact one; lets the polar inverse
-// take sine and cosine of its conformal latitude from tan without a call.
-constexpr double kHalfPiExcess = kHalfPi - 1.5707963267948966;
+constexpr double kRadiansPerDegree = kPi / 180;
+constexpr double kDegreesPerRadian = 180 / kPi;
 
 constexpr double kUtmScale = 0.9996;
 constexpr double kUtmFalseEasting = 500000;
@@ -41,32 +46,47 @@ constexpr int kPolarMaxPasses = 64;
 // A bound on the next difference below this lets the polar iteration stop early.
 constexpr double kPolarConfirmed = 5e-15;
 
-// Bound on e below which the polar short series are exact to the last bit;
-// every datum of the table has e below 0.083.
+// Bound on e below which the short series of the power ((1+x)/(1-x))^p are
+// exact to the last bit; every datum of the table has e below 0.083.
 constexpr double kSmallE = 0.1;
 
-// Everything the projections derive from the axes alone. Derived in the
-// order the formulas give, so a cached value is the value a fresh derivation
-// would give; the cache is keyed on the exact bits of a and b.
+// Farthest the series are taken from the meridian, in the units of eta
+// (distance / (0.9996 A), A the rectifying radius). Measured against the
+// exact mapping on the five ellipsoids at every latitude: the forward error
+// stays below 0.91 mm up to here (1 um out to eta 1.1, 10 nm within 35
+// degrees of the meridian) and doubles with every 0.05 beyond it.
+constexpr double kMaxEta = 1.6;
+// A northing beyond the opposite equator (|xi| > pi) names no point the
+// forward mapping gives.
+constexpr double kMaxXi = kPi * (1 + 1e-15);
+
+// Everything the projections derive from the axes alone, computed once per
+// ellipsoid; the cache is keyed on the exact bits of a and b.
 struct Ellipsoid {
     bool valid = false;
     std::uint64_t aBits = 0, bBits = 0;
-    double e2 = 0, e = 0, ep2 = 0;
-    // forward Transverse Mercator: meridian distance
-    double A0 = 0, A2 = 0, A4 = 0, A6 = 0;
-    // inverse Transverse Mercator
-    double muPerNorthing = 0;       // 1 / (0.9996 a A0)
-    double fp2 = 0, fp4 = 0, fp6 = 0, fp8 = 0;  // footpoint series
-    double inverseOneMinusE2 = 0;   // 1 / (1 - e2)
-    double inverseAScaled = 0;      // 1 / (a 0.9996)
+    double e2 = 0, e = 0, e2m = 0;  // e2m = 1 - e2
+    // Transverse Mercator
+    double scaledRectifying = 0;    // 0.9996 A
+    double alpha[7] = {}, beta[7] = {};  // [1] to [6]
     // polar stereographic
     double rhoPerT = 0;             // 2 a 0.994 / sqrt((1+e)^(1+e) (1-e)^(1-e))
     double tPerRho = 0;
     double halfE = 0;
     double ch2 = 0, ch4 = 0, ch6 = 0, ch8 = 0;  // conformal to geodetic latitude
     double contraction = 0;  // e2 / (1 - e2): bound on the polar pass's derivative
-    bool smallE = false;     // e small enough for the polar Taylor series
+    bool smallE = false;     // e small enough for the short power series
 };
+
+// A polynomial in n with coefficients from the highest power down to n^1.
+template<std::size_t N>
+constexpr double powerSeries(double n, const double (&c)[N])
+{
+    double sum = 0;
+    for (double coefficient : c)
+        sum = (sum + coefficient) * n;
+    return sum;
+}
 
 Ellipsoid derive(double a, double b)
 {
@@ -75,32 +95,36 @@ Ellipsoid derive(double a, double b)
     el.aBits = std::bit_cast<std::uint64_t>(a);
     el.bBits = std::bit_cast<std::uint64_t>(b);
 
-    const double f = 1 - b / a;
-    const double e2 = 2 * f - f * f;
+    // (a - b) is exact, so f keeps every bit that a and b define.
+    const double f = (a - b) / a;
+    const double e2 = f * (2 - f);
     const double e = std::sqrt(e2);
+    el.e2 = e2;
+    el.e = e;
+    el.e2m = 1 - e2;
+
+    // Third flattening, rectifying radius A and Krueger's coefficients alpha
+    // (forward) and beta (inverse), each to n^6 (Karney 2011).
+    const double n = f / (2 - f);
+    const double n2 = n * n;
+    const double A = a / (1 + n) * (1 + n2 * (1.0 / 4 + n2 * (1.0 / 64 + n2 / 256)));
+    el.scaledRectifying = kUtmScale * A;
+    el.alpha[1] = powerSeries(n, {7891.0 / 37800, -127.0 / 288, 41.0 / 180, 5.0 / 16, -2.0 / 3, 1.0 / 2});
+    el.alpha[2] = powerSeries(n, {-1983433.0 / 1935360, 281.0 / 630, 557.0 / 1440, -3.0 / 5, 13.0 / 48, 0.0}) ;
+    el.alpha[3] = powerSeries(n, {167603.0 / 181440, 15061.0 / 26880, -103.0 / 140, 61.0 / 240, 0.0, 0.0});
+    el.alpha[4] = powerSeries(n, {6601661.0 / 7257600, -179.0 / 168, 49561.0 / 161280, 0.0, 0.0, 0.0});
+    el.alpha[5] = powerSeries(n, {-3418889.0 / 1995840, 34729.0 / 80640, 0.0, 0.0, 0.0, 0.0});
+    el.alpha[6] = powerSeries(n, {212378941.0 / 319334400, 0.0, 0.0, 0.0, 0.0, 0.0});
+    el.beta[1] = powerSeries(n, {96199.0 / 604800, -81.0 / 512, -1.0 / 360, 37.0 / 96, -2.0 / 3, 1.0 / 2});
+    el.beta[2] = powerSeries(n, {-1118711.0 / 3870720, 46.0 / 105, -437.0 / 1440, 1.0 / 15, 1.0 / 48, 0.0});
+    el.beta[3] = powerSeries(n, {5569.0 / 90720, -209.0 / 4480, -37.0 / 840, 17.0 / 480, 0.0, 0.0});
+    el.beta[4] = powerSeries(n, {-830251.0 / 7257600, -11.0 / 504, 4397.0 / 161280, 0.0, 0.0, 0.0});
+    el.beta[5] = powerSeries(n, {-108847.0 / 3991680, 4583.0 / 161280, 0.0, 0.0, 0.0, 0.0});
+    el.beta[6] = powerSeries(n, {20648693.0 / 638668800, 0.0, 0.0, 0.0, 0.0, 0.0});
+
     const double e4 = e2 * e2;
     const double e6 = e2 * e4;
     const double e8 = e4 * e4;
-    el.e2 = e2;
-    el.e = e;
-    el.ep2 = e2 / (1 - e2);
-
-    el.A0 = 1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256;
-    el.A2 = 3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024;
-    el.A4 = 15 * e4 / 256 + 45 * e6 / 1024;
-    el.A6 = 35 * e6 / 3072;
-
-    el.muPerNorthing = 1 / (kUtmScale * (a * el.A0));
-    const double r = std::sqrt(1 - e2);
-    const double e1 = (1 - r) / (1 + r);
-    const double e1_2 = e1 * e1, e1_3 = e1_2 * e1, e1_4 = e1_2 * e1_2;
-    el.fp2 = 3 * e1 / 2 - 27 * e1_3 / 32;
-    el.fp4 = 21 * e1_2 / 16 - 55 * e1_4 / 32;
-    el.fp6 = 151 * e1_3 / 96;
-    el.fp8 = 1097 * e1_4 / 512;
-    el.inverseOneMinusE2 = 1 / (1 - e2);
-    el.inverseAScaled = 1 / (a * kUtmScale);
-
     const double k = std::sqrt(std::pow(1 + e, 1 + e) * std::pow(1 - e, 1 - e));
     el.rhoPerT = 2 * a * kUpsScale / k;
     el.tPerRho = k / (2 * a * kUpsScale);
@@ -172,8 +196,10 @@ inline double ratioPower(const Ellipsoid &el, double x, double p)
 // of the pole.
 double polarT(const Ellipsoid &el, double phi)
 {
-    const double s = std::sin(phi);
-    return std::sqrt((1 - s) / (1 + s) * ratioPower(el, el.e * s, el.e));
+    // (1 - s) / (1 + s) as (cos phi / (1 + s))^2: 1 - s cancels near the
+    // pole, where it would cost micrometres.
+    const double s = std::sin(phi), c = std::cos(phi);
+    return c / (1 + s) * std::sqrt(ratioPower(el, el.e * s, el.e));
 }
 
 // atan2 through atan of the smaller ratio and the quadrant: the same angle
@@ -193,10 +219,9 @@ inline double quadrantAtan(double y, double x)
     return x < 0 ? r + std::copysign(pi, y) : r;
 }
 
-// Sine and cosine of pi/2 - 2 atan u with the inverse's pi, without calling
-// them: sine and cosine of 2 atan u are rational in u (in 1/u beyond 1, so no
-// huge u overflows into NaN), and the inverse's pi/2 exceeds the exact one by
-// a few 1e-12, a rotation small enough for its first-order terms.
+// Sine and cosine of pi/2 - 2 atan u without calling them: they are the
+// cosine and sine of 2 atan u, rational in u (in 1/u beyond 1, so that no
+// huge u overflows into NaN).
 struct SinCos {
     double s, c;
 };
@@ -207,7 +232,7 @@ inline SinCos sinCosHalfPiMinusTwoAtan(double u)
     const double q = 1 / (1 + v * v);
     const double sin2 = 2 * v * q;
     const double cos2 = large ? (v * v - 1) * q : (1 - v * v) * q;
-    return {cos2 + kHalfPiExcess * sin2, sin2 - kHalfPiExcess * cos2};
+    return {cos2, sin2};
 }
 
 // Geodetic latitude (radians, unsigned) of the polar factor t: a series start
@@ -257,28 +282,160 @@ double polarLatitude(const Ellipsoid &el, double t)
     return previous;
 }
 
-// Central meridian of a zone number, radians. In double so that any integer
-// a caller put into a zone array gives a number, never an overflow.
-inline double zoneMeridianOf(std::int64_t number)
+// sum_{j=1..6} c_j sin(j w) for complex w = 2 zeta, by Clenshaw's recurrence
+// b_j = c_j + 2 cos(w) b_{j+1} - b_{j+2}, sum = sin(w) b_1; sin and cos of w
+// are given through sin/cos 2xi and sinh/cosh 2eta.
+struct Complex {
+    double re, im;
+};
+inline Complex clenshawSin(const double (&c)[7], double s2, double c2, double sh2, double ch2)
 {
-    return ((static_cast<double>(number) - 1) * 6 - 180 + 3) / kDegreesPerRadian;
+    // cos w = c2 ch2 - i s2 sh2; sin w = s2 ch2 + i c2 sh2.
+    const double ar = 2 * c2 * ch2, ai = -2 * s2 * sh2;
+    double y0r = 0, y0i = 0, y1r = 0, y1i = 0;
+    for (int j = 6; j >= 1; --j) {
+        const double r = ar * y0r - ai * y0i - y1r + c[j];
+        const double i = ar * y0i + ai * y0r - y1i;
+        y1r = y0r;
+        y1i = y0i;
+        y0r = r;
+        y0i = i;
+    }
+    const double sr = s2 * ch2, si = c2 * sh2;
+    return {sr * y0r - si * y0i, sr * y0i + si * y0r};
 }
 
-// The zone number of a point: the 6-degree column, except where official UTM
-// widens a zone (32V in southwest Norway, 31X/33X/35X/37X over Svalbard).
+// Transverse Mercator of a latitude and a longitude difference dl in
+// (-180, 180], degrees; x and y in metres, scaled by 0.9996, no false
+// origin. False where the series would leave the millimetre.
+bool transverseMercator(const Ellipsoid &el, double latitude, double dl, double &x, double &y)
+{
+    const double phi = latitude * kRadiansPerDegree;
+    const double lam = dl * kRadiansPerDegree;
+    const double s = std::sin(phi), c = std::cos(phi);
+    const double sl = std::sin(lam), cl = std::cos(lam);
+    // Conformal latitude: tan chi = tau sqrt(1 + sigma^2) - sigma sqrt(1 + tau^2)
+    // with sigma = sinh(e atanh(e sin phi)), all times cos phi so the pole
+    // stays finite.
+    const double r = ratioPower(el, el.e * s, el.halfE);  // exp(e atanh(e sin phi))
+    const double rInv = 1 / r;
+    const double tc = s * (0.5 * (r + rInv)) - 0.5 * (r - rInv);
+    // Spherical Transverse Mercator: tan xi' = tan chi / cos l,
+    // sinh eta' = sin l / sqrt(tan^2 chi + cos^2 l).
+    const double ccl = c * cl, csl = c * sl;
+    const double q = std::sqrt(tc * tc + ccl * ccl);
+    const double sinhEta = csl / q;
+    const double etaP = std::asinh(sinhEta);
+    // Near the singular points of the mapping (on the equator 90 degrees
+    // from the meridian) eta' runs off; nothing there is within reach.
+    if (!(std::fabs(etaP) <= kMaxEta + 0.01))
+        return false;
+    const double xiP = std::atan2(tc, ccl);
+    const double sinXi = tc / q, cosXi = ccl / q;
+    const double coshEta = std::sqrt(tc * tc + c * c) / q;
+    const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
+    const double sh2 = 2 * sinhEta * coshEta, ch2 = coshEta * coshEta + sinhEta * sinhEta;
+    const Complex sum = clenshawSin(el.alpha, s2, c2, sh2, ch2);
+    const double eta = etaP + sum.im;
+    if (!(std::fabs(eta) <= kMaxEta))
+        return false;
+    x = el.scaledRectifying * eta;
+    y = el.scaledRectifying * (xiP + sum.re);
+    return true;
+}
+
+// tan chi of tan phi: the conformal latitude (Karney 2011).
+inline double conformalTan(const Ellipsoid &el, double tau)
+{
+    const double secant = std::sqrt(1 + tau * tau);
+    const double r = ratioPower(el, el.e * tau / secant, el.halfE);
+    const double rInv = 1 / r;
+    return tau * (0.5 * (r + rInv)) - secant * (0.5 * (r - rInv));
+}
+
+// The inverse: x and y in metres (scaled, no false origin) to a latitude and
+// a longitude difference in degrees. False outside the series' reach.
+bool inverseTransverseMercator(const Ellipsoid &el, double x, double y, double &latitude,
+                               double &dl)
+{
+    const double xi = y / el.scaledRectifying;
+    const double eta = x / el.scaledRectifying;
+    if (!(std::fabs(eta) <= kMaxEta) || !(std::fabs(xi) <= kMaxXi))
+        return false;
+    // sin/cos xi and sinh/cosh eta once; the double angles and xi', eta'
+    // (a small correction d away) follow from them through the addition
+    // theorems, with sin, cos, sinh and cosh of d as short series (|d| < 0.02
+    // within kMaxEta, where the dropped terms are below 1e-22).
+    const double sx = std::sin(xi), cx = std::cos(xi);
+    const double ex = std::exp(eta), exInv = 1 / ex;
+    const double she = 0.5 * (ex - exInv), che = 0.5 * (ex + exInv);
+    const double s2 = 2 * sx * cx, c2 = (cx - sx) * (cx + sx);
+    const double sh2 = 2 * she * che, ch2 = che * che + she * she;
+    const Complex sum = clenshawSin(el.beta, s2, c2, sh2, ch2);
+    const double dx = sum.re, dy = sum.im;
+    const double dx2 = dx * dx, dy2 = dy * dy;
+    const double sinD = dx * (1 - dx2 / 6 * (1 - dx2 / 20 * (1 - dx2 / 42)));
+    const double cosD = 1 - dx2 / 2 * (1 - dx2 / 12 * (1 - dx2 / 30));
+    const double sinhD = dy * (1 + dy2 / 6 * (1 + dy2 / 20 * (1 + dy2 / 42)));
+    const double coshD = 1 + dy2 / 2 * (1 + dy2 / 12 * (1 + dy2 / 30));
+    const double sinXi = sx * cosD - cx * sinD, cosXi = cx * cosD + sx * sinD;
+    const double sinhEta = she * coshD - che * sinhD;
+    const double q = std::sqrt(sinhEta * sinhEta + cosXi * cosXi);
+    dl = std::atan2(sinhEta, cosXi) * kDegreesPerRadian;
+    // tan chi; at the pole q is 0 and the latitude is +-90 exactly.
+    const double tauP = sinXi / q;
+    if (!(std::fabs(tauP) < 1e150)) {
+        latitude = sinXi < 0 ? -90 : 90;
+        return true;
+    }
+    // Newton's method for tan phi (as Karney 2011 solves it), from tan chi /
+    // (1 - e2). Convergence is quadratic with a small constant: a relative
+    // step s leaves an error of about 2e-5 s^2, so once a step is below 1e-6
+    // the next one could only confirm the last bit. Within reach the first
+    // step is below 1e-5.
+    double tau = tauP / el.e2m;
+    for (int pass = 0; pass < 6; ++pass) {
+        const double tauPa = conformalTan(el, tau);
+        const double step = (tauP - tauPa) * (1 + el.e2m * tau * tau)
+            / (el.e2m * std::sqrt((1 + tau * tau) * (1 + tauPa * tauPa)));
+        tau += step;
+        if (!(std::fabs(step) > 1e-6 * std::fmax(1, std::fabs(tau))))
+            break;
+    }
+    latitude = std::atan(tau) * kDegreesPerRadian;
+    return true;
+}
+
+// Central meridian of a zone number, degrees; exact for every zone.
+inline double zoneMeridianDegrees(std::int64_t number)
+{
+    return 6 * static_cast<double>(number) - 183;
+}
+
+inline bool isGridZone(std::int64_t number)
+{
+    // 61 is the meridian 183, that is -177, of zone 1: lists written when
+    // longitude 180 was given zone 61 still read.
+    return number >= -61 && number <= 61 && number != 0;
+}
+
+// The zone number of a point (longitude in [-180, 180)): the 6-degree column,
+// except where official UTM widens a zone (32V in southwest Norway,
+// 31X/33X/35X/37X over Svalbard).
 inline std::int64_t variableZone(double longitude, double latitude)
 {
     if (latitude >= 56 && latitude < 64 && longitude >= 3 && longitude < 12)
         return 32;
     if (latitude >= 72 && latitude <= 84 && longitude >= 0 && longitude < 42)
         return longitude < 9 ? 31 : longitude < 21 ? 33 : longitude < 33 ? 35 : 37;
-    // A boundary meridian belongs to the zone east of it; 180 gives 61.
-    return detail::truncate((longitude + 180) / 6 + 1);
+    // A boundary meridian belongs to the zone east of it.
+    const std::int64_t zone = detail::truncate((longitude + 180) / 6 + 1);
+    return zone > 60 ? 60 : zone;  // a longitude a hair below 180 rounds up
 }
 
-// get_grid_zone and get_lambda0, inlined into the projections.
+// get_grid_zone with the longitude already on the circle; the meridian in degrees.
 [[gnu::always_inline]] inline void gridZone(double longitude, double latitude, ZoneArray &zone,
-                                            double &lambda0)
+                                            double &meridian)
 {
     std::int64_t band = detail::truncate((latitude + 80) * 0.125);
     // Just below the equator latitude + 80 rounds to 80: the band must still
@@ -286,82 +443,146 @@ inline std::int64_t variableZone(double longitude, double latitude)
     if (latitude < 0 && band > 9)
         band = 9;
     zone[2] = band;
+    const bool polar = inPolarGrid(latitude);
     // A fixed zone is the user's choice: no exception overrides it.
     if (!FixedUTMZone)
-        zone[1] = variableZone(longitude, latitude);
-    lambda0 = latitude < -80 || latitude > 84 ? 0 : zoneMeridianOf(zone[1]);
+        zone[1] = polar ? kPolarZone : variableZone(longitude, latitude);
+    meridian = polar ? 0 : zoneMeridianDegrees(zone[1]);
 }
 
-[[gnu::always_inline]] inline void zoneMeridian(const ZoneArray &zone, double &lambda0,
-                                                std::int64_t &error)
+// get_lambda0 in degrees: 0 for the polar grid (zone 0, or a band beyond
+// 84N or 80S).
+[[gnu::always_inline]] inline bool zoneMeridian(const ZoneArray &zone, double &meridian)
 {
     const std::int64_t signedNumber = zone[1];
+    if (signedNumber == kPolarZone) {
+        meridian = 0;
+        return true;
+    }
     // The sign only tells the hemisphere. The range is checked on the signed
     // value, so no zone (the most negative integer included) is ever negated.
-    if (signedNumber == 0 || signedNumber < -61 || signedNumber > 61) {
+    if (!isGridZone(signedNumber)) {
         detail::report("Invalid grid zone format");
-        error = -1;
-        return;
+        return false;
     }
     const double south = bandSouthEdge(zone[2]);
-    lambda0 = south < -80 || south > 84
+    meridian = south < -80 || south > 84
         ? 0
-        : zoneMeridianOf(signedNumber < 0 ? -signedNumber : signedNumber);
-    error = 0;
+        : zoneMeridianDegrees(signedNumber < 0 ? -signedNumber : signedNumber);
+    return true;
+}
+
+// Which grid utm2ll reads: zone 0 is the polar grid, its hemisphere the band
+// (below 10 south); a polar band (southern edge beyond 84N or 80S) is polar
+// whatever the zone.
+enum class Grid { North, South, Utm };
+inline Grid gridOf(const ZoneArray &zone)
+{
+    if (zone[1] == kPolarZone)
+        return zone[2] < 10 ? Grid::South : Grid::North;
+    const double south = bandSouthEdge(zone[2]);
+    return south > 84 ? Grid::North : south < -80 ? Grid::South : Grid::Utm;
+}
+
+// Reports a point beyond the series' reach; the reach goes into the text in
+// whole tens of kilometres ("6,460").
+void reportFar(const char *format, double reach, std::int64_t zone)
+{
+    const long long tens = std::llround(reach / 10000);
+    char km[32];
+    std::snprintf(km, sizeof km, "%lld,%03lld", tens / 100, tens % 100 * 10);
+    char text[300];
+    std::snprintf(text, sizeof text, format, km, static_cast<long long>(zone));
+    detail::report(text);
 }
 
 } // namespace
 
+double reduceLongitude(double longitude) noexcept
+{
+    // remainder is exact; it leaves +180 as it is, which belongs to -180.
+    const double r = std::remainder(longitude, 360.0);
+    return r >= 180 ? r - 360 : r;
+}
+
+bool inPolarGrid(double latitude) noexcept
+{
+    return latitude > 84 || latitude < -80;
+}
+
+double maxGridDistance()
+{
+    return currentEllipsoid().scaledRectifying * kMaxEta;
+}
+
+double transverseMercatorScale(double longitude, double latitude, std::int64_t zone)
+{
+    const double dl = std::remainder(longitude - zoneMeridianDegrees(zone), 360.0) * kRadiansPerDegree;
+    const double phi = latitude * kRadiansPerDegree;
+    const double b = std::cos(phi) * std::sin(dl);
+    return kUtmScale / std::sqrt(1 - b * b);
+}
+
 void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0)
 {
-    gridZone(longitude, latitude, zone, lambda0);
+    double meridian = 0;
+    gridZone(reduceLongitude(longitude), latitude, zone, meridian);
+    lambda0 = meridian * kRadiansPerDegree;
 }
 
 void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error)
 {
-    zoneMeridian(zone, lambda0, error);
+    double meridian = 0;
+    if (!zoneMeridian(zone, meridian)) {
+        error = -1;
+        return;
+    }
+    lambda0 = meridian * kRadiansPerDegree;
+    error = 0;
 }
 
 bool ll2utm(double longitude, double latitude, double &easting, double &northing,
             ZoneArray &zone)
 {
+    if (!std::isfinite(longitude) || !(std::fabs(latitude) <= 90)) {
+        detail::report(std::isnan(latitude) || std::fabs(latitude) <= 90
+                           ? "The point has no longitude."
+                           : "The latitude lies outside -90 to 90 degrees.");
+        return false;
+    }
     const Ellipsoid &el = currentEllipsoid();
-    // Divided, not multiplied by the reciprocal: near the poles the polar
-    // formula turns one unit in the last place of phi into micrometres.
-    const double phi = latitude / kDegreesPerRadian;
-    const double lambda = longitude / kDegreesPerRadian;
-    double lambda0 = 0;
-    gridZone(longitude, latitude, zone, lambda0);
+    const double lon = reduceLongitude(longitude);
+    double meridian = 0;
+    gridZone(lon, latitude, zone, meridian);
 
-    if (latitude > 84 || latitude < -80) {
+    if (inPolarGrid(latitude)) {
         // South: the north formulas on the mirrored point; the two sign flips
         // of the longitude difference cancel in the easting.
         const bool north = latitude > 84;
+        const double phi = latitude * kRadiansPerDegree;
         const double rho = el.rhoPerT * polarT(el, north ? phi : -phi);
-        const double dl = lambda - lambda0;
+        const double dl = lon * kRadiansPerDegree;
         const double s = std::sin(dl), c = std::cos(dl);
         easting = kUpsFalseOrigin + rho * s;
         northing = north ? kUpsFalseOrigin - rho * c : kUpsFalseOrigin + rho * c;
         return true;
     }
 
-    const double s = std::sin(phi), c = std::cos(phi);
-    const MultipleAngles m = multipleAngles(s, c);
-    const double M = a * (el.A0 * phi - el.A2 * m.s2 + el.A4 * m.s4 - el.A6 * m.s6);
-    const double tanPhi = s / c;
-    const double T = tanPhi * tanPhi;
-    const double C = el.ep2 * c * c;
-    const double N = a / std::sqrt(1 - el.e2 * s * s);
-    const double A = (lambda - lambda0) * c;
-    const double A2 = A * A;
-
-    const double x = kUtmScale * N
-        * (A + (1 - T + C) * A * A2 / 6
-           + (5 - 18 * T + T * T + 72 * C - 58 * el.ep2) * A * A2 * A2 / 120);
-    const double y = kUtmScale
-        * (M + N * tanPhi
-                   * (A2 / 2 + (5 - T + 9 * C + 4 * C * C) * A2 * A2 / 24
-                      + (61 - 58 * T + T * T + 600 * C - 330 * el.ep2) * A2 * A2 * A2 / 720));
+    if (!isGridZone(zone[1])) {  // only a fixed zone can be out of range
+        detail::report("Invalid grid zone format");
+        return false;
+    }
+    // On the circle: the difference from the meridian in (-180, 180].
+    double dl = std::remainder(lon - meridian, 360.0);
+    if (dl == -180)
+        dl = 180;
+    double x = 0, y = 0;
+    if (!transverseMercator(el, latitude, dl, x, y)) {
+        reportFar("Points more than %s km from the central meridian of zone %lld cannot be "
+                  "projected in that zone.",
+                  el.scaledRectifying * kMaxEta, zone[1]);
+        return false;
+    }
     easting = x + kUtmFalseEasting;
     // The hemisphere is the latitude's sign in degrees, the test the band and
     // the zone sign use: y would lose it where the radians underflow to -0.
@@ -373,17 +594,19 @@ bool utm2ll(double easting, double northing, double &longitude, double &latitude
             const ZoneArray &zone)
 {
     const Ellipsoid &el = currentEllipsoid();
-    double lambda0 = 0;
-    std::int64_t error = 0;
-    zoneMeridian(zone, lambda0, error);
-    if (error != 0) {
+    double meridian = 0;
+    if (!zoneMeridian(zone, meridian)) {
         detail::report("Unable to translate UTM to LL");
         return false;
     }
-    const double south = bandSouthEdge(zone[2]);
+    if (!std::isfinite(easting) || !std::isfinite(northing)) {
+        detail::report("Unable to translate UTM to LL");
+        return false;
+    }
+    const Grid grid = gridOf(zone);
 
-    if (south > 84 || south < -80) {
-        const bool north = south > 84;
+    if (grid != Grid::Utm) {
+        const bool north = grid == Grid::North;
         // The south pole is read as the north pole of the point turned half way.
         double x = easting - kUpsFalseOrigin;
         double y = northing - kUpsFalseOrigin;
@@ -394,39 +617,22 @@ bool utm2ll(double easting, double northing, double &longitude, double &latitude
         const double rho = std::sqrt(x * x + y * y);
         const double phi = polarLatitude(el, rho * el.tPerRho);
         const double turn = quadrantAtan(x, -y);
-        latitude = (north ? phi : -phi) * kInverseDegrees;
-        longitude = (north ? turn + lambda0 : lambda0 - turn) * kInverseDegrees;
+        latitude = (north ? phi : -phi) * kDegreesPerRadian;
+        longitude = reduceLongitude((north ? turn : -turn) * kDegreesPerRadian + meridian);
         return true;
     }
 
     const double x = easting - kUtmFalseEasting;
-    const double y = south < 0 ? northing - kUtmSouthFalseNorthing : northing;
-    // Footpoint latitude: the latitude whose meridian distance is the northing.
-    const double mu = y * el.muPerNorthing;
-    const MultipleAngles m = multipleAngles(std::sin(mu), std::cos(mu));
-    const double phi1 = mu + el.fp2 * m.s2 + el.fp4 * m.s4 + el.fp6 * m.s6 + el.fp8 * m.s8;
-
-    const double s1 = std::sin(phi1), c1 = std::cos(phi1);
-    const double secPhi1 = 1 / c1;
-    const double tanPhi1 = s1 * secPhi1;
-    const double T1 = tanPhi1 * tanPhi1;
-    const double C1 = el.ep2 * c1 * c1;
-    const double w = 1 - el.e2 * s1 * s1;
-    // D = x / (0.9996 N1) with N1 = a / sqrt(w); N1 / R1 = w / (1 - e2).
-    const double D = x * std::sqrt(w) * el.inverseAScaled;
-    const double D2 = D * D;
-
-    const double phi = phi1
-        - tanPhi1 * w * el.inverseOneMinusE2
-              * (D2 / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 9 * el.ep2) * D2 * D2 / 24
-                 + (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 252 * el.ep2 - 3 * C1 * C1)
-                       * D2 * D2 * D2 / 720);
-    const double lambda = lambda0
-        + (D - (1 + 2 * T1 + C1) * D * D2 / 6
-           + (5 - 2 * C1 + 28 * T1 - 3 * C1 * C1 + 8 * el.ep2 + 24 * T1 * T1) * D * D2 * D2 / 120)
-              * secPhi1;
-    latitude = phi * kInverseDegrees;
-    longitude = lambda * kInverseDegrees;
+    const double y = bandSouthEdge(zone[2]) < 0 ? northing - kUtmSouthFalseNorthing : northing;
+    double dl = 0;
+    if (!inverseTransverseMercator(el, x, y, latitude, dl)) {
+        const std::int64_t number = zone[1] < 0 ? -zone[1] : zone[1];
+        reportFar("Eastings and northings more than %s km from the central meridian of zone "
+                  "%lld, or beyond its opposite equator, cannot be converted.",
+                  el.scaledRectifying * kMaxEta, number);
+        return false;
+    }
+    longitude = reduceLongitude(meridian + dl);
     return true;
 }
 

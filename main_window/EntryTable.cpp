@@ -57,9 +57,16 @@ void Window1::Listbox1_CellTextChange(int row, int column)
 {
     switch (column) {
     case ColLongitude:
-    case ColLatitude:
+    case ColLatitude: {
+        // Typed a key at a time, a point passes through others on its way (a
+        // lone "-" is 0): one of them may lie beyond a fixed zone's reach.
+        // Its empty cells say so; a message box at a key would not help.
+        const auto previous = Korvane::messageHandler();
+        Korvane::setMessageHandler(nullptr);
         geographicToUtm(Listbox1->tableModel(), entryTablePoint, row);
+        Korvane::setMessageHandler(previous);
         break;
+    }
     case ColZone:
     case ColEasting:
     case ColNorthing:

@@ -10,6 +10,7 @@
 #include "MenuBar.h"
 #include "PassMessages.h"
 #include "PointRows.h"
+#include "UiServices.h"
 
 #include <QTabWidget>
 
@@ -33,6 +34,13 @@ bool Window1::_UTMZoneFixed_Action()
         return true;
     }
     reprojectShownTable();
+    // Data far outside the zone is projected, but the user should know what
+    // it costs.
+    const std::int64_t zone = Korvane::utmZone[1];
+    const QString cost =
+        fixedZoneStretchMessage(fixedZoneStretch(shown.table, shown.point, zone), zone);
+    if (!cost.isEmpty())
+        UiServices::instance().message(cost);
     return true;
 }
 
@@ -61,8 +69,8 @@ Window1::ShownPoints Window1::shownPoints()
 
 void Window1::reprojectShownTable()
 {
-    // Every row from its longitude and latitude, checked or not; rows that
-    // hold no point are named once at the end.
+    // Every row from its longitude and latitude, checked or not. In a fixed
+    // zone the core refuses points beyond the reach of its series: told once.
     const ShownPoints shown = shownPoints();
     if (!shown.table)
         return;

@@ -158,7 +158,22 @@ RowStatus geographicToUtm(PointTexts &point)
         return status;
     }
     point.setUtm(Korvane::signedZone(Korvane::utmZone[1], latitude), easting, northing);
+    // A polar row says so in its zone, in fixed-zone mode too.
+    if (Korvane::inPolarGrid(latitude))
+        point.setZone({0, Korvane::kPolarZone, latitude > 0 ? 15 : 5});
     return status;
+}
+
+bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
+                     double &longitude, double &latitude)
+{
+    if (zone[1] == Korvane::kPolarZone) {
+        // The polar grid has no zone to fix: Korvane::utmZone keeps its zone.
+        return Korvane::utm2ll(easting, northing, longitude, latitude, zone);
+    }
+    Korvane::utmZone[1] = zone[1];
+    Korvane::utmZone[2] = zone[2];
+    return Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone);
 }
 
 RowStatus utmToGeographic(PointTexts &point, ZoneSign sign)
@@ -168,9 +183,9 @@ RowStatus utmToGeographic(PointTexts &point, ZoneSign sign)
     RowStatus status = readUtm(point.zone, point.easting, point.northing, zone, easting, northing);
     double longitude = 0, latitude = 0;
     if (status == RowStatus::Converted) {
-        Korvane::utmZone[1] = sign == ZoneSign::Keep ? zone[1] : Korvane::zoneNumber(zone[1]);
-        Korvane::utmZone[2] = zone[2];
-        if (!Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone))
+        if (sign == ZoneSign::Drop)
+            zone[1] = Korvane::zoneNumber(zone[1]);
+        if (!utmToGeographic(zone, easting, northing, longitude, latitude))
             status = RowStatus::Failed;
     }
     if (status != RowStatus::Converted) {

@@ -88,6 +88,13 @@ private:
     char m_chars[5][kNumberTextMax];
 };
 
+// The inverse of a zone read from a cell or a file. A grid zone goes into
+// Korvane::utmZone first (in fixed-zone mode it becomes the fixed zone); the
+// polar grid (zone 0) is converted on its own and leaves Korvane::utmZone as
+// it is. False when the core refused.
+bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
+                     double &longitude, double &latitude);
+
 // geographicToUtm from the texts: sets zone, easting and northing (empty
 // unless Converted). Reports nothing.
 RowStatus geographicToUtm(PointTexts &point);

@@ -269,7 +269,7 @@ void TestApp::projectionMessagesGoToTheMessageBox()
 {
     ScriptedUiServices ui;
     double longitude = 0, latitude = 0;
-    const Korvane::ZoneArray badZone{0, 0, 15};
+    const Korvane::ZoneArray badZone{0, 62, 15};
     {
         App app;
         app.Event_Open();

@@ -31,6 +31,8 @@ private slots:
     void answers_data();
     void answers();
     void freshAtEveryShowing();
+    void stretchMessage_data();
+    void stretchMessage();
 
 private:
     // Shows the dialog over `longitudes` in column 1 from `firstRow` on (no
@@ -134,10 +136,10 @@ void TestFixedZoneDialog::spanOfTheLongitudes_data()
     QTest::addRow("empty table") << Longitudes{} << 0 << true << "31 to 31" << "31";
     QTest::addRow("zone map shown") << Longitudes{"-118", "100"} << 0 << false << "31 to 31"
                                     << "31";
-    QTest::addRow("180 ends at 61") << Longitudes{"170", "180"} << 0 << true << "59 to 61" << "60";
+    // Longitudes on the circle: 180 is -180, in zone 1.
+    QTest::addRow("180 is zone 1") << Longitudes{"170", "180"} << 0 << true << "1 to 59" << "30";
     QTest::addRow("-180 is zone 1") << Longitudes{"-180"} << 0 << true << "1 to 1" << "1";
-    // Truncated toward zero: -0.67 gives 0, not -1.
-    QTest::addRow("-190 gives 0") << Longitudes{"-190", "-100"} << 0 << true << "0 to 14" << "6";
+    QTest::addRow("-190 is 170E") << Longitudes{"-190", "-100"} << 0 << true << "14 to 59" << "36";
     // Rows without a longitude are no points.
     QTest::addRow("empty cell is no point") << Longitudes{"-118", ""} << 0 << true << "11 to 11"
                                             << "11";
@@ -189,7 +191,7 @@ void TestFixedZoneDialog::answers_data()
     QTest::addRow("not a number") << tenToEleven << "ten" << "return" << false << 7LL << true;
     QTest::addRow("31 alone") << Longitudes{} << "31" << "return" << true << 31LL << false;
     QTest::addRow("31.5 above 31") << Longitudes{} << "31.5" << "return" << false << 7LL << true;
-    QTest::addRow("61 at 180") << Longitudes{"180"} << "61" << "return" << true << 61LL << false;
+    QTest::addRow("61 is no zone") << Longitudes{"180"} << "61" << "return" << false << 7LL << true;
     QTest::addRow("Escape after typing") << tenToEleven << "11" << "escape" << false << 7LL
                                          << false;
     QTest::addRow("Cancel after typing") << tenToEleven << "11" << "cancel" << false << 7LL
@@ -234,6 +236,28 @@ void TestFixedZoneDialog::freshAtEveryShowing()
     const Shown again = show({"100", "110"});
     QCOMPARE(again.proposal, QStringLiteral("48"));
     QVERIFY(again.sentence.contains(QStringLiteral("zones 47 to 49.")));
+}
+
+void TestFixedZoneDialog::stretchMessage_data()
+{
+    QTest::addColumn<qlonglong>("rows");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("none") << 0LL << 0.0 << QString();
+    QTest::addRow("one") << 1LL << 1.0640 << QStringLiteral(
+        "1 point lies more than 6° from the central meridian of zone 12; distances there are "
+        "stretched by up to 6.4%, where UTM keeps within 0.1%.");
+    QTest::addRow("thousands") << 12345LL << 1.00551 << QStringLiteral(
+        "12,345 points lie more than 6° from the central meridian of zone 12; distances there "
+        "are stretched by up to 0.6%, where UTM keeps within 0.1%.");
+}
+
+void TestFixedZoneDialog::stretchMessage()
+{
+    QFETCH(qlonglong, rows);
+    QFETCH(double, scale);
+    QFETCH(QString, message);
+    QCOMPARE(fixedZoneStretchMessage({rows, scale}, 12), message);
 }
 
 QTEST_MAIN(TestFixedZoneDialog)

@@ -102,6 +102,8 @@ private slots:
     void saveUtmSkipsUncheckedRows();
     void saveReadsBack_data();
     void saveReadsBack();
+    void polarRowsReadBack_data();
+    void polarRowsReadBack();
     void saveParsedFileTable();
     void saveEntryTableWhenParsedFileIsNotShown_data();
     void saveEntryTableWhenParsedFileIsNotShown();
@@ -653,8 +655,8 @@ void TestFileCommands::openBadInput_data()
         << 2;
     QTest::addRow("longitude -1e300 in the south")
         << "huge_longitude.txt" << "LL" << 2
-        << QList<Cell>{{0, 1, "-1e300"}, {0, 3, "9223372036854775807"},
-                       {1, 1, "1e300"}, {1, 3, "-9223372036854775807"}}
+        // On the circle both are whole turns: 0 degrees, zone 31.
+        << QList<Cell>{{0, 1, "-1e300"}, {0, 3, "-31"}, {1, 1, "1e300"}, {1, 3, "-31"}}
         << 0;
     QTest::addRow("zone -1e300 and 1e300")
         << "zone_1e300.txt" << "UTM" << 2
@@ -875,6 +877,59 @@ void TestFileCommands::saveReadsBack()
         if (!sameColumns.contains(1))  // recomputed from the UTM columns
             checkComputed(r, false);
     }
+}
+
+// Polar rows are saved with "UPS N" or "UPS S" in their zone and come back
+// from Save UTM and Save Table through File > Open, to 1e-9 degrees; lists
+// written by hand may say "n", "ups s" and the like.
+void TestFileCommands::polarRowsReadBack_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addRow("Save UTM") << "FileSaveUTM";
+    QTest::addRow("Save Table") << "FileSaveTable";
+}
+
+void TestFileCommands::polarRowsReadBack()
+{
+    QFETCH(QString, item);
+    const QList<std::pair<double, double>> points{
+        {10, 86}, {100, -85}, {-179.5, 89.5}, {-70.123456789, -33}, {180, 10}, {45, -89.75}};
+    QByteArray list = "Longitude\tLatitude\n";
+    for (const auto &[lon, lat] : points)
+        list += numberToText(lon).toUtf8() + '\t' + numberToText(lat).toUtf8() + '\n';
+    open(writeFile(QStringLiteral("in.txt"), list));
+    QCOMPARE(cell(0, 3), QStringLiteral("UPS N"));
+    QCOMPARE(cell(1, 3), QStringLiteral("UPS S"));
+    QCOMPARE(cell(2, 3), QStringLiteral("UPS N"));
+    QCOMPARE(cell(3, 3), QStringLiteral("-19"));
+    QCOMPARE(cell(4, 3), QStringLiteral("1"));
+    QCOMPARE(cell(5, 3), QStringLiteral("UPS S"));
+
+    const QString out = dir->filePath(QStringLiteral("out.txt"));
+    save(item, out);
+    QVERIFY(readAll(out).contains("UPS N\t2077146.40315\t1562481.00635"));
+    open(out);
+    QCOMPARE(w->Listbox1->rowCount(), points.size());
+    for (int r = 0; r < points.size(); ++r) {
+        const auto [lon, lat] = points[r];
+        const double backLon = textToNumber(cell(r, 1)), backLat = textToNumber(cell(r, 2));
+        QVERIFY2(std::abs(backLat - lat) < 1e-9
+                     && std::abs(std::remainder(backLon - lon, 360.0)) * std::cos(lat * M_PI / 180)
+                         < 1e-9,
+                 qPrintable(row(r).join(u' ')));
+    }
+    QCOMPARE(ui->messages, QStringList());
+
+    // By hand: GeoConvert's "n" and "s", any case, with or without the space.
+    open(writeFile(QStringLiteral("hand.txt"),
+                   "UTM Zone\tEastings\tNorthings\nn\t2077146.40315\t1562481.00635\n"
+                   "ups s\t2077146.40315\t2437518.99365\nUPSN\t2000000\t2000000\n"));
+    QCOMPARE(textToNumber(cell(0, 2)), 86.0);
+    QVERIFY(std::abs(textToNumber(cell(0, 1)) - 10) < 1e-9);
+    QVERIFY(std::abs(textToNumber(cell(1, 2)) + 86) < 1e-9);
+    QVERIFY(std::abs(textToNumber(cell(1, 1)) - 10) < 1e-9);
+    QVERIFY(std::abs(textToNumber(cell(2, 2)) - 90) < 1e-12);
+    QCOMPARE(ui->messages, QStringList());
 }
 
 void TestFileCommands::saveParsedFileTable()

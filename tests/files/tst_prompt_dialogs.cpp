@@ -159,7 +159,7 @@ void TestPromptDialogs::datumOkayMovesMainPopup()
     // "Prov. S. American 1956" carries the axes of "International 1924".
     QCOMPARE(mainPopup.currentIndex(), 4);
     QCOMPARE(Korvane::a, 6378388.0);
-    QCOMPARE(Korvane::b, 6356911.9);
+    QCOMPARE(Korvane::b, Korvane::datums[3].b);
     QVERIFY(!SelectDatumDialog::existing());
 }
 
@@ -186,7 +186,7 @@ void TestPromptDialogs::datumCancelChangesNothing()
     SelectDatumDialog::showModal(&mainPopup);
     QCOMPARE(mainPopup.currentIndex(), 1);
     QCOMPARE(Korvane::a, 6378137.0);
-    QCOMPARE(Korvane::b, 6356752.3);
+    QCOMPARE(Korvane::b, Korvane::datums[1].b);
 }
 
 QTEST_MAIN(TestPromptDialogs)

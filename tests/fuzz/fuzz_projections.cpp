@@ -1,5 +1,6 @@
 // The projections with any doubles and zone arrays: no undefined behaviour
-// anywhere, finite results for points inside -90..90, -180..180.
+// anywhere; every call either computes a finite point or refuses and writes
+// nothing.
 #include "Korvane.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -65,22 +66,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (error == 0)
         check(std::isfinite(lambda0), "get_lambda0: finite meridian");
 
-    double x = 0, y = 0, lon = 0, lat = 0;
-    Korvane::utm2ll(easting, northing, lon, lat, zone);
-    if (error == 0 && std::fabs(easting) <= 1e8 && std::fabs(northing) <= 1e8)
+    // A computed point is a point on the globe; a refused one writes nothing.
+    constexpr double unwritten = -12345.5;
+    double lon = unwritten, lat = unwritten;
+    if (Korvane::utm2ll(easting, northing, lon, lat, zone)) {
+        check(error == 0, "utm2ll: only valid zones convert");
         check(std::isfinite(lon) && std::isfinite(lat), "utm2ll: finite result");
+        check(lon >= -180 && lon < 180 && std::fabs(lat) <= 90, "utm2ll: on the globe");
+    } else {
+        check(lon == unwritten && lat == unwritten, "utm2ll: refused writes nothing");
+    }
 
     Korvane::ZoneArray projected = zone;
-    Korvane::ll2utm(longitude, latitude, x, y, projected);
-    if (inDomain) {
+    double x = unwritten, y = unwritten;
+    if (Korvane::ll2utm(longitude, latitude, x, y, projected)) {
+        check(std::isfinite(longitude) && std::fabs(latitude) <= 90, "ll2utm: only points project");
         check(std::isfinite(x) && std::isfinite(y), "ll2utm: finite result");
-        // And back through the zone the point was given.
-        error = 0;
-        Korvane::get_lambda0(projected, lambda0, error);
-        if (error == 0 && std::fabs(x) <= 1e8 && std::fabs(y) <= 1e8) {
-            Korvane::utm2ll(x, y, lon, lat, projected);
+        // Within the reach of the series, or in the polar grid.
+        check(std::fabs(x - 500000) <= Korvane::maxGridDistance() || Korvane::inPolarGrid(latitude),
+              "ll2utm: within reach");
+        // And back through the zone the point was given: what is projected
+        // converts back.
+        lon = lat = unwritten;
+        const bool back = Korvane::utm2ll(x, y, lon, lat, projected);
+        if (projected[1] == 0 || !Korvane::FixedUTMZone)
+            check(back, "round trip: converts back");
+        if (back)
             check(std::isfinite(lon) && std::isfinite(lat), "round trip: finite result");
-        }
+    } else {
+        check(x == unwritten && y == unwritten, "ll2utm: refused writes nothing");
     }
     return 0;
 }

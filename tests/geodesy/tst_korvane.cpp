@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace {
-constexpr double kDegreesPerRadian = 57.2957795131;
+constexpr double kDegreesPerRadian = 180 / 3.141592653589793;
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -47,21 +47,29 @@ private slots:
 
     void datumTable()
     {
-        const struct { const char *name; double a, b; } expected[] = {
-            {"WGS 84", 6378137, 6356752.31425},
-            {"GRS 80", 6378137, 6356752.3},
-            {"CLARKE 1866", 6378206.4, 6356583.8},
-            {"International 1924", 6378388, 6356911.9},
-            {"Prov. S. American 1956", 6378388, 6356911.9},
+        // The defining parameters: a and 1/f, or a and b for Clarke 1866.
+        const struct { const char *name; double a, inverseFlattening, b; } expected[] = {
+            {"WGS 84", 6378137, 298.257223563, 6356752.314245},
+            {"GRS 80", 6378137, 298.257222101, 6356752.314140},
+            {"CLARKE 1866", 6378206.4, 0, 6356583.8},
+            {"International 1924", 6378388, 297, 6356911.946128},
+            {"Prov. S. American 1956", 6378388, 297, 6356911.946128},
         };
         QCOMPARE(Korvane::datums.size(), std::size(expected));
         for (std::size_t i = 0; i < std::size(expected); ++i) {
-            QCOMPARE(std::string(Korvane::datums[i].name), std::string(expected[i].name));
-            QCOMPARE(Korvane::datums[i].a, expected[i].a);
-            QCOMPARE(Korvane::datums[i].b, expected[i].b);
+            const auto &datum = Korvane::datums[i];
+            QCOMPARE(std::string(datum.name), std::string(expected[i].name));
+            QCOMPARE(datum.a, expected[i].a);
+            if (expected[i].inverseFlattening != 0)
+                QVERIFY2(std::fabs(datum.a / (datum.a - datum.b) - expected[i].inverseFlattening) < 1e-9,
+                         qPrintable(QString::number(datum.a / (datum.a - datum.b), 'g', 17)));
+            else
+                QCOMPARE(datum.b, expected[i].b);
+            // The semi-minor axis as published, to its micrometre.
+            QVERIFY(std::fabs(datum.b - expected[i].b) < 1e-6);
             Korvane::selectDatum(int(i));
-            QCOMPARE(Korvane::a, expected[i].a);
-            QCOMPARE(Korvane::b, expected[i].b);
+            QCOMPARE(Korvane::a, datum.a);
+            QCOMPARE(Korvane::b, datum.b);
         }
         // Indices outside the table change nothing.
         Korvane::selectDatum(2);
@@ -153,7 +161,11 @@ private slots:
         row("zone 18 centre", -75, 40, 18, 15, -75);
         row("origin", 0, 0, 31, 10, 3);
         row("southern", -70, -33, 19, 5, -69);
-        row("180 is zone 61", 180, 0, 61, 10, 183);
+        // Longitudes on the circle: 180 is -180, zone 1.
+        row("180 is zone 1", 180, 0, 1, 10, -177);
+        row("just below 180 is zone 60", 179.99999999999997, 0, 60, 10, 177);
+        row("540 is zone 1", 540, 0, 1, 10, -177);
+        row("-300 is 60E", -300, 10, 41, 11, 63);
         row("-180 is zone 1", -180, 0, 1, 10, -177);
         row("boundary goes east", -174, 0, 2, 10, -171);
         row("just west of boundary", -174.000001, 0, 1, 10, -177);
@@ -176,12 +188,13 @@ private slots:
         row("west of 0 above 72", -0.5, 75, 30, 19, -3);
         row("X from latitude 72", 5, 72, 31, 19, 3);
         row("latitude 84 is zoned", 10, 84, 33, 20, 15);
-        row("north polar", 10, 84.5, 32, 20, 0);
-        row("south polar band truncates to 0", 10, -80.5, 32, 0, 0);
+        // The polar grid is zone 0; the band tells the hemisphere.
+        row("north polar", 10, 84.5, 0, 20, 0);
+        row("south polar band truncates to 0", 10, -80.5, 0, 0, 0);
         row("latitude -80 is zoned", 10, -80, 32, 0, 9);
-        row("band 21", 10, 88, 32, 21, 0);
-        row("band -1", 10, -88, 32, -1, 0);
-        row("longitude beyond 180", 190, 0, 62, 10, 189);
+        row("band 21", 10, 88, 0, 21, 0);
+        row("band -1", 10, -88, 0, -1, 0);
+        row("longitude beyond 180", 190, 0, 2, 10, -171);
         // Just south of the equator the band stays southern, like the
         // northing and the zone sign; 0 and -0 count as north.
         row("latitude -1e-15", 10, -1e-15, 32, 9, 9);
@@ -229,12 +242,15 @@ private slots:
         QTest::addColumn<double>("latitude");
         QTest::addColumn<qint64>("zone");
         QTest::addColumn<qint64>("band");
+        // 1e300 is a whole number of turns plus 160 (remainder is exact).
         QTest::addRow("NaN longitude") << kNaN << 10.0 << qint64(0) << qint64(11);
         QTest::addRow("NaN latitude") << 10.0 << kNaN << qint64(32) << qint64(0);
-        QTest::addRow("huge longitude") << 1e300 << 10.0 << kMax << qint64(11);
-        QTest::addRow("-inf longitude") << -kInf << 10.0 << kMin << qint64(11);
-        QTest::addRow("huge latitude") << 10.0 << 1e300 << qint64(32) << kMax;
-        QTest::addRow("-inf latitude") << 10.0 << -kInf << qint64(32) << kMin;
+        QTest::addRow("huge longitude") << 1e300 << 10.0
+                                        << qint64((std::remainder(1e300, 360.0) + 180) / 6 + 1)
+                                        << qint64(11);
+        QTest::addRow("-inf longitude") << -kInf << 10.0 << qint64(0) << qint64(11);
+        QTest::addRow("huge latitude") << 10.0 << 1e300 << qint64(0) << kMax;
+        QTest::addRow("-inf latitude") << 10.0 << -kInf << qint64(0) << kMin;
     }
     void gridZoneBadNumbers()
     {
@@ -274,8 +290,11 @@ private slots:
         ok("zone 19", 19, 5, -69);
         ok("negative zone 19", -19, 5, -69);
         ok("zone 1", 1, 15, -177);
+        // 61, which longitude 180 once gave, still reads: 183E is 177W.
         ok("zone 61", 61, 15, 183);
         ok("zone -61", -61, 15, 183);
+        ok("zone 0 is the polar grid", 0, 15, 0);
+        ok("zone 0 south", 0, 5, 0);
         // No zone is widened in the inverse: every zone about its own meridian.
         ok("band 20 zone 31", 31, 20, 3);
         ok("band 20 zone 32", 32, 20, 9);
@@ -289,7 +308,6 @@ private slots:
         ok("band 0 zoned", 32, 0, 9);
         ok("huge band", 32, kMax, 0);
         ok("most negative band", 32, kMin, 0);
-        bad("zone 0", 0);
         bad("zone 62", 62);
         bad("zone -62", -62);
         bad("largest zone", kMax);
@@ -321,7 +339,7 @@ private slots:
     }
 
     // Zones 1 to 61 of either sign are valid and give the meridian of their
-    // absolute value; every other integer, the ends of the range included, is
+    // absolute value, zone 0 the polar grid's; every other integer, the ends of the range included, is
     // refused without being negated (the sanitizer build would abort).
     void lambda0EveryZone()
     {
@@ -338,10 +356,11 @@ private slots:
                 double lambda0 = kUnwritten;
                 std::int64_t error = 12;
                 Korvane::get_lambda0(Korvane::ZoneArray{0, z, band}, lambda0, error);
-                if (z != 0 && z >= -61 && z <= 61) {
+                if (z >= -61 && z <= 61) {
                     const std::int64_t number = z < 0 ? -z : z;
                     QCOMPARE(error, std::int64_t(0));
-                    const double expected = band == 5 || band == 15 ? (number - 1) * 6 - 177 : 0;
+                    const double expected =
+                        z != 0 && (band == 5 || band == 15) ? (number - 1) * 6 - 177 : 0;
                     QVERIFY2(std::fabs(lambda0 * kDegreesPerRadian - expected) < 1e-9,
                              qPrintable(QStringLiteral("zone %1").arg(z)));
                 } else {
@@ -374,8 +393,8 @@ private slots:
     void messagesGoThroughTheHandler()
     {
         double lon = kUnwritten, lat = kUnwritten;
-        Korvane::utm2ll(500000, 4000000, lon, lat, Korvane::ZoneArray{0, 0, 15});
-        Korvane::utm2ll(500000, 4000000, lon, lat, Korvane::ZoneArray{0, 62, 15});
+        QVERIFY(!Korvane::utm2ll(500000, 4000000, lon, lat, Korvane::ZoneArray{0, -62, 15}));
+        QVERIFY(!Korvane::utm2ll(500000, 4000000, lon, lat, Korvane::ZoneArray{0, 62, 15}));
         const std::vector<std::string> expected{
             "Invalid grid zone format", "Unable to translate UTM to LL",
             "Invalid grid zone format", "Unable to translate UTM to LL"};
@@ -383,22 +402,53 @@ private slots:
         QCOMPARE(lon, kUnwritten);
         QCOMPARE(lat, kUnwritten);
 
-        // The projections proper never speak, whatever they are given.
-        messages.clear();
-        double e = 0, n = 0;
+        // What is not a point on the globe is refused with one message, and
+        // nothing is written.
+        double e = kUnwritten, n = kUnwritten;
         Korvane::ZoneArray z{};
-        for (double v : {kNaN, kInf, -kInf, 1e300, 0.0, 95.0, -95.0}) {
-            Korvane::ll2utm(v, v, e, n, z);
-            Korvane::utm2ll(v, v, lon, lat, Korvane::ZoneArray{0, 31, 15});
+        for (auto [lonIn, latIn] : {std::pair{kNaN, 10.0}, std::pair{kInf, 10.0}, std::pair{10.0, kNaN},
+                                    std::pair{10.0, 95.0}, std::pair{10.0, -90.5}, std::pair{10.0, -kInf}}) {
+            messages.clear();
+            QVERIFY(!Korvane::ll2utm(lonIn, latIn, e, n, z));
+            QCOMPARE(messages.size(), std::size_t(1));
         }
-        QVERIFY(messages.empty());
+        for (double v : {kNaN, kInf, -kInf}) {
+            messages.clear();
+            QVERIFY(!Korvane::utm2ll(v, 4000000, lon, lat, Korvane::ZoneArray{0, 31, 15}));
+            QCOMPARE(messages, std::vector<std::string>{"Unable to translate UTM to LL"});
+        }
+        QCOMPARE(e, kUnwritten);
+        QCOMPARE(n, kUnwritten);
+        QCOMPARE(lon, kUnwritten);
 
         // Back to the default handler: messages are dropped.
+        messages.clear();
         Korvane::setMessageHandler(nullptr);
         lon = lat = kUnwritten;
-        Korvane::utm2ll(500000, 4000000, lon, lat, Korvane::ZoneArray{0, 0, 15});
+        Korvane::utm2ll(500000, 4000000, lon, lat, Korvane::ZoneArray{0, 62, 15});
         QVERIFY(messages.empty());
         QCOMPARE(lon, kUnwritten);
+    }
+
+    void reduceLongitude_data()
+    {
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("reduced");
+        QTest::addRow("0") << 0.0 << 0.0;
+        QTest::addRow("180") << 180.0 << -180.0;
+        QTest::addRow("-180") << -180.0 << -180.0;
+        QTest::addRow("179.9") << 179.9 << 179.9;
+        QTest::addRow("190") << 190.0 << -170.0;
+        QTest::addRow("-190") << -190.0 << 170.0;
+        QTest::addRow("-300") << -300.0 << 60.0;
+        QTest::addRow("540") << 540.0 << -180.0;
+        QTest::addRow("720.5") << 720.5 << 0.5;
+    }
+    void reduceLongitude()
+    {
+        QFETCH(double, longitude);
+        QFETCH(double, reduced);
+        QCOMPARE(Korvane::reduceLongitude(longitude), reduced);
     }
 };
 

@@ -209,7 +209,7 @@ void TestEntryTable::typedPointConvertsAtOnce_data()
     QTest::addRow("south: negative zone") << "-70" << "-33" << "-19";
     QTest::addRow("equator: positive zone") << "-70" << "0" << "19";
     QTest::addRow("north") << "-75" << "40" << "18";
-    QTest::addRow("180 is zone 61") << "180" << "10" << "61";
+    QTest::addRow("180 is zone 1") << "180" << "10" << "1";
 }
 
 void TestEntryTable::typedPointConvertsAtOnce()
@@ -236,11 +236,11 @@ void TestEntryTable::typedPointShowsOfficialZoneAndTwelveDigits_data()
     QTest::addColumn<QString>("latitude");
     QTest::addColumn<QStringList>("cells");
     QTest::addRow("32V, not 31") << "5" << "60"
-                                 << QStringList{"32", "276979.926417", "6658157.20317"};
+                                 << QStringList{"32", "276979.926401", "6658157.20241"};
     QTest::addRow("33X, not 32") << "10" << "75"
-                                 << QStringList{"33", "355706.566667", "8329692.65165"};
+                                 << QStringList{"33", "355706.56657", "8329692.65074"};
     QTest::addRow("south") << "-70" << "-33"
-                           << QStringList{"-19", "406582.221792", "6348269.02584"};
+                           << QStringList{"-19", "406582.221792", "6348269.02589"};
     QTest::addRow("denormal south") << "10" << "-1e-323"
                                     << QStringList{"-32", "611280.650891", "10000000"};
     QTest::addRow("negative zero is north") << "10" << "-0"
@@ -571,9 +571,9 @@ void TestEntryTable::hugeInputsConvertWithoutOverflow_data()
     QTest::addColumn<bool>("utmMode");
     QTest::addColumn<QStringList>("typed");  // with Tab between
     QTest::addColumn<QString>("zone");        // the Zone cell afterwards
-    const QString max = integerToText(std::numeric_limits<std::int64_t>::max());
-    QTest::addRow("longitude -1e300 in the south") << false << QStringList{"-1e300", "-33"} << max;
-    QTest::addRow("longitude 1e300 in the south") << false << QStringList{"1e300", "-33"} << "-" + max;
+    // Longitudes on the circle: 1e300 is a whole number of turns, 0 degrees.
+    QTest::addRow("longitude -1e300 in the south") << false << QStringList{"-1e300", "-33"} << "-31";
+    QTest::addRow("longitude 1e300 in the south") << false << QStringList{"1e300", "-33"} << "-31";
     QTest::addRow("zone -1e300") << true << QStringList{"-1e300", "500000", "6000000"} << "-1e300";
     QTest::addRow("zone 99999999999999999999") << true
                                                << QStringList{"99999999999999999999", "500000", "6000000"}

@@ -11,7 +11,9 @@
 #include "Listbox.h"
 #include "MenuBar.h"
 #include "NumberText.h"
+#include "PassMessages.h"
 
+#include <GeographicLib/PolarStereographic.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 
@@ -100,6 +102,8 @@ private slots:
     void parsedFileTable();
     void variableRecomputesTypedUtm();
     void datumChangeInFixedMode();
+    void fixedZoneTellsWhatItCosts();
+    void polarAndRefusedRowsInAFixedZone();
 
 private:
     void addRow(Point p, bool checked = true);
@@ -198,17 +202,24 @@ void TestZoneCommands::fixedThenVariable_data()
     QTest::addColumn<int>("fixedZone");
     QTest::addColumn<Zones>("fixedZones");     // the zone cells after Fixed
     QTest::addColumn<Zones>("variableZones");  // and after Variable
+    QTest::addColumn<QStringList>("cost");     // what Fixed says after its pass
 
     // The second point lies in zone 12, three degrees east of zone 11's meridian.
     QTest::addRow("-118 and -114 in zone 11")
-        << Points{{-118, 45}, {-114, 45}} << "11 to 12" << 11 << Zones{11, 11} << Zones{11, 12};
+        << Points{{-118, 45}, {-114, 45}} << "11 to 12" << 11 << Zones{11, 11} << Zones{11, 12}
+        << QStringList{};
+    // The first lies 7 degrees west of zone 12's meridian.
     QTest::addRow("same points in zone 12")
-        << Points{{-118, 45}, {-114, 45}} << "11 to 12" << 12 << Zones{12, 12} << Zones{11, 12};
+        << Points{{-118, 45}, {-114, 45}} << "11 to 12" << 12 << Zones{12, 12} << Zones{11, 12}
+        << QStringList{"1 point lies more than 6° from the central meridian of zone 12; "
+                       "distances there are stretched by up to 0.3%, where UTM keeps within 0.1%."};
     QTest::addRow("south and equator keep their sign")
         << Points{{-70, -33}, {-70, 0}, {-65.5, -10}} << "19 to 20" << 19 << Zones{-19, 19, -19}
-        << Zones{-19, 19, -20};
+        << Zones{-19, 19, -20} << QStringList{};
+    // Exactly 6 degrees away is not more than 6.
     QTest::addRow("far from the fixed zone")
-        << Points{{-75, 40}, {-69, 40}} << "18 to 19" << 18 << Zones{18, 18} << Zones{18, 19};
+        << Points{{-75, 40}, {-69, 40}} << "18 to 19" << 18 << Zones{18, 18} << Zones{18, 19}
+        << QStringList{};
 }
 
 void TestZoneCommands::fixedThenVariable()
@@ -230,7 +241,8 @@ void TestZoneCommands::fixedThenVariable()
     QFETCH(Zones, fixedZones);
     for (int i = 0; i < points.size(); ++i)
         checkRow(*w->Listbox1, i, 3, 4, points[i], fixedZone, fixedZones[i]);
-    QVERIFY(m_ui->messages.isEmpty());
+    QTEST(m_ui->messages, "cost");
+    m_ui->messages.clear();
 
     trigger("UTMZoneVariable");
     QVERIFY(!Korvane::FixedUTMZone);
@@ -442,6 +454,73 @@ void TestZoneCommands::datumChangeInFixedMode()
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("-20"));
     checkRow(*w->Listbox1, 2, 3, 4, {-75, -20}, 19, -19, 1);
+    QCOMPARE(m_ui->messages.join(u'|'), QString());
+}
+
+// Rows far outside the fixed zone are projected, and one message says how
+// many lie more than 6 degrees from its meridian and how much they stretch.
+void TestZoneCommands::fixedZoneTellsWhatItCosts()
+{
+    addRow({-120, 0});   // 3 degrees from zone 11's meridian: not counted
+    addRow({-100, 0});   // 17 degrees: 4.5%
+    addRow({-85, 45});   // 32 degrees at 45N: 7.8%
+    addRow({-110, 50});  // 7 degrees at 50N: 0.3%
+    chooseFixed(QStringLiteral("11"));
+    QVERIFY(Korvane::FixedUTMZone);
+    QCOMPARE(m_ui->messages,
+             QStringList{"3 points lie more than 6° from the central meridian of zone 11; "
+                         "distances there are stretched by up to 7.8%, where UTM keeps within "
+                         "0.1%."});
+    // The far rows are still right.
+    checkRow(*w->Listbox1, 2, 3, 4, {-85, 45}, 11, 11);
+
+    // In their own zones nothing is said.
+    m_ui->messages.clear();
+    trigger("UTMZoneVariable");
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+// Polar rows stay in the polar grid and say so; a row beyond the reach of the
+// zone's series gets empty cells and the pass names it once.
+void TestZoneCommands::polarAndRefusedRowsInAFixedZone()
+{
+    addRow({-118, 45});
+    addRow({10, 86});
+    addRow({100, -85});
+    addRow({-30, 0});   // 87 degrees from zone 11's meridian: beyond reach
+    addRow({-40, 10});  // 77 degrees: beyond reach too
+    w->Listbox1->setCell(3, 3, QStringLiteral("stale"));
+    chooseFixed(QStringLiteral("11"));
+    QVERIFY(Korvane::FixedUTMZone);
+    const Listbox &table = *w->Listbox1;
+    QCOMPARE(table.cell(1, 3), QStringLiteral("UPS N"));
+    QCOMPARE(table.cell(2, 3), QStringLiteral("UPS S"));
+    GeographicLib::PolarStereographic ups(GeographicLib::Constants::WGS84_a(),
+                                          GeographicLib::Constants::WGS84_f(), 0.994);
+    double x = 0, y = 0;
+    ups.Forward(true, 86, 10, x, y);
+    QVERIFY(std::abs(textToNumber(table.cell(1, 4)) - (x + 2000000)) < 1e-5);
+    QVERIFY(std::abs(textToNumber(table.cell(1, 5)) - (y + 2000000)) < 1e-5);
+    for (int row : {3, 4}) {
+        QCOMPARE(table.cell(row, 3), QString());
+        QCOMPARE(table.cell(row, 4), QString());
+        QCOMPARE(table.cell(row, 5), QString());
+        QCOMPARE(table.cell(row, 1).isEmpty(), false);
+    }
+    checkRow(table, 0, 3, 4, {-118, 45}, 11, 11);
+    QCOMPARE(Korvane::utmZone[1], std::int64_t(11));
+    QCOMPARE(m_ui->messages,
+             QStringList{PassMessages::summary(
+                 "Points more than 10,180 km from the central meridian of zone 11 cannot be "
+                 "projected in that zone.",
+                 PassMessages::Unit::Rows, 2, std::vector<std::int64_t>{4, 5})});
+
+    // Variable: polar rows keep their grid, the others their own zones.
+    m_ui->messages.clear();
+    trigger("UTMZoneVariable");
+    QCOMPARE(table.cell(1, 3), QStringLiteral("UPS N"));
+    QCOMPARE(table.cell(2, 3), QStringLiteral("UPS S"));
+    QCOMPARE(table.cell(3, 3), QStringLiteral("26"));
     QVERIFY(m_ui->messages.isEmpty());
 }
 

@@ -2,14 +2,19 @@
 // has a header row, as an imported table has.
 #include "CoordinateList.h"
 #include "CoordinateListReader.h"
+#include "CoordinateListWriter.h"
 #include "EntryRows.h"
 #include "Korvane.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
 #include "PointRows.h"
 
+#include <QBuffer>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -215,6 +220,171 @@ private slots:
         QCOMPARE(cell(table, 2, 0), QStringLiteral("also kept"));
         QCOMPARE(cell(table, 3, 0), QStringLiteral("32"));
         QCOMPARE(told, QStringList{QStringLiteral("Not a coordinate")});
+    }
+
+    // Polar rows say "UPS N" or "UPS S" in their zone cell, in both zone
+    // modes, and their easting and northing come back through the polar grid
+    // (zone 0) to the point, while a fixed zone stays in force.
+    void polarRowsSayTheirGrid_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addRow("variable") << false;
+        QTest::addRow("fixed zone 19") << true;
+    }
+    void polarRowsSayTheirGrid()
+    {
+        QFETCH(bool, fixed);
+        Korvane::FixedUTMZone = fixed;
+        Korvane::utmZone = {0, 19, 0};
+        const struct {
+            const char *longitude, *latitude, *zone;
+        } rows[] = {{"10", "86", "UPS N"}, {"100", "-85", "UPS S"}, {"-70", "-33", "-19"},
+                    {"-179.5", "89.999", "UPS N"}, {"45", "-90", "UPS S"}};
+        ListboxModel table;
+        table.setColumns(8);
+        table.appendRow();
+        for (const auto &r : rows) {
+            table.appendRow();
+            const int row = table.rowCount() - 1;
+            setCell(table, row, 6, r.longitude);
+            setCell(table, row, 2, r.latitude);
+        }
+        reprojectTable(table, scattered, PointSource::Geographic);
+        for (int row = 1; row < table.rowCount(); ++row) {
+            const auto &r = rows[row - 1];
+            QCOMPARE(cell(table, row, 0), QString::fromLatin1(r.zone));
+            const bool polar = cell(table, row, 0).startsWith(QStringLiteral("UPS"));
+            const Korvane::ZoneArray zone = polar
+                ? Korvane::ZoneArray{0, Korvane::kPolarZone,
+                                     r.zone[4] == 'N' ? Korvane::kNorthBand : Korvane::kSouthBand}
+                : Korvane::zoneArrayFromSigned(-19);
+            double longitude = 0, latitude = 0;
+            QVERIFY(utmToGeographic(zone, textToNumber(cell(table, row, 4)),
+                                    textToNumber(cell(table, row, 7)), longitude, latitude));
+            const double lat = textToNumber(r.latitude), lon = textToNumber(r.longitude);
+            QVERIFY2(std::fabs(latitude - lat) < 1e-9, qPrintable(QString::number(latitude, 'g', 17)));
+            // Near a pole the longitude is weighed by the circle it lies on:
+            // the cells' micrometres are a wide angle there.
+            const double circle = std::cos(lat * 3.141592653589793 / 180);
+            QVERIFY2(std::fabs(std::remainder(longitude - lon, 360.0)) * circle < 1e-9,
+                     qPrintable(QString::number(longitude, 'g', 17)));
+            if (fixed)
+                QCOMPARE(Korvane::utmZone[1], std::int64_t(-19 * !polar + 19 * polar));
+            Korvane::utmZone[1] = 19;
+        }
+    }
+
+    // Save UTM and Save Table write what brings the points back: random
+    // points over the globe, the polar caps among them, within 1e-9 degrees
+    // (weighed by the circle of latitude near a pole) through the zone,
+    // easting and northing texts of the saved list. The zone texts are read
+    // here as the list reader reads them: "UPS N" and "UPS S" the polar grid,
+    // a number a zone with its hemisphere.
+    void savedListsComeBack_data()
+    {
+        QTest::addColumn<int>("datum");
+        QTest::addColumn<bool>("utmOnly");
+        for (int datum : {0, 2, 4}) {
+            QTest::addRow("Save UTM datum %d", datum) << datum << true;
+            QTest::addRow("Save Table datum %d", datum) << datum << false;
+        }
+    }
+    void savedListsComeBack()
+    {
+        QFETCH(int, datum);
+        QFETCH(bool, utmOnly);
+        Korvane::selectDatum(datum);
+        ListboxModel table;
+        table.setColumns(6);
+        table.setColumnType(0, ListboxModel::ColumnType::CheckBox);
+        std::mt19937_64 rng(77 + datum);
+        std::uniform_real_distribution<double> anyLon(-180, 180), anyLat(-90, 90), cap(0, 10);
+        std::vector<std::pair<double, double>> points;
+        for (int i = 0; i < 400; ++i) {
+            const double lat = i % 4 == 0 ? 80 + cap(rng) : i % 4 == 1 ? -80 - cap(rng) : anyLat(rng);
+            points.emplace_back(anyLon(rng), std::clamp(lat, -89.99, 89.99));
+        }
+        points.emplace_back(180, 10);  // written in zone 1, read back as -180
+        for (const auto &[lon, lat] : points) {
+            const int row = appendEntryRow(table);
+            table.setCellCheck(row, 0, true);
+            table.setCellUtf8(row, 1, numberToText(lon).toStdString());
+            table.setCellUtf8(row, 2, numberToText(lat).toStdString());
+            geographicToUtm(table, entryTablePoint, row);
+        }
+        QByteArray saved;
+        {
+            QBuffer out(&saved);
+            out.open(QIODevice::WriteOnly);
+            QVERIFY(CoordinateList::writeEntryTable(out, table, utmOnly ? CoordinateList::SaveMode::UTM
+                                                                        : CoordinateList::SaveMode::All)
+                        .written);
+        }
+        const QList<QByteArray> lines = saved.split('\n');
+        QCOMPARE(lines.size(), qsizetype(points.size()) + 2);  // header, last line break
+        int polar = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const QList<QByteArray> fields = lines[qsizetype(i) + 1].trimmed().split('\t');
+            const int first = utmOnly ? 0 : 2;
+            const QByteArray zoneText = fields[first];
+            Korvane::ZoneArray zone;
+            if (zoneText == "UPS N" || zoneText == "UPS S") {
+                zone = {0, Korvane::kPolarZone,
+                        zoneText.endsWith('N') ? Korvane::kNorthBand : Korvane::kSouthBand};
+                ++polar;
+            } else {
+                zone = Korvane::zoneArrayFromSigned(zoneText.toLongLong());
+            }
+            double lon = 0, lat = 0;
+            QVERIFY(Korvane::utm2ll(fields[first + 1].toDouble(), fields[first + 2].toDouble(), lon,
+                                    lat, zone));
+            const auto [wantLon, wantLat] = points[i];
+            const double circle = std::cos(wantLat * 3.141592653589793 / 180);
+            QVERIFY2(std::fabs(lat - wantLat) < 1e-9
+                         && std::fabs(std::remainder(lon - wantLon, 360.0)) * circle < 1e-9,
+                     qPrintable(QStringLiteral("%1 %2 back as %3 %4 from %5")
+                                    .arg(wantLon, 0, 'g', 15).arg(wantLat, 0, 'g', 15)
+                                    .arg(lon, 0, 'g', 15).arg(lat, 0, 'g', 15)
+                                    .arg(QString::fromUtf8(lines[qsizetype(i) + 1]))));
+        }
+        QVERIFY(polar > 100);
+        Korvane::selectDatum(0);
+    }
+
+    // A point the core refuses gets empty computed cells, never numbers of
+    // another point; a zone cell without a number is no grid at all.
+    void refusedRowsGetEmptyCells()
+    {
+        std::vector<std::string> messages;
+        Korvane::setMessageHandler([&messages](const std::string &m) { messages.push_back(m); });
+        ListboxModel table;
+        table.setColumns(8);
+        table.appendRow();
+        table.appendRow();
+        setCell(table, 1, 6, "5");
+        setCell(table, 1, 2, "0");
+        setCell(table, 1, 0, "31");
+        setCell(table, 1, 4, "500000");
+        setCell(table, 1, 7, "0");
+        Korvane::FixedUTMZone = true;
+        Korvane::utmZone = {0, 19, 0};  // meridian 69W: 74 degrees away
+        geographicToUtm(table, scattered, 1);
+        QCOMPARE(cell(table, 1, 0), QString());
+        QCOMPARE(cell(table, 1, 4), QString());
+        QCOMPARE(cell(table, 1, 7), QString());
+        QCOMPARE(cell(table, 1, 6), QStringLiteral("5"));
+        QCOMPARE(messages.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("zone 19")));
+
+        messages.clear();
+        Korvane::FixedUTMZone = false;
+        setCell(table, 1, 0, "");
+        setCell(table, 1, 4, "2000000");
+        setCell(table, 1, 7, "2000000");
+        utmToGeographic(table, scattered, 1, ZoneSign::Keep);
+        QCOMPARE(messages, (std::vector<std::string>{"Invalid grid zone format",
+                                                     "Unable to translate UTM to LL"}));
+        QCOMPARE(cell(table, 1, 2), QStringLiteral("0"));  // not the north pole
     }
 
     // The pass starts at the first point row, stops at the end row or the

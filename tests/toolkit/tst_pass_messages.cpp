@@ -74,7 +74,7 @@ void TestPassMessages::collectsOncePerTextAndRow()
         for (int row : {0, 4, 5, 9, 12}) {
             hook(row);
             Korvane::utm2ll(500000, 0, longitude, latitude,
-                            Korvane::ZoneArray{0, 0, 15});
+                            Korvane::ZoneArray{0, 62, 15});
         }
         hook(20);
         Korvane::utm2ll(500000, 0, longitude, latitude,
@@ -90,9 +90,9 @@ void TestPassMessages::collectsOncePerTextAndRow()
         PassMessages messages(Unit::Lines);
         messages.at(3);
         Korvane::utm2ll(500000, 0, longitude, latitude,
-                        Korvane::ZoneArray{0, 0, 15});
+                        Korvane::ZoneArray{0, 62, 15});
         Korvane::utm2ll(500000, 0, longitude, latitude,
-                        Korvane::ZoneArray{0, 0, 15});
+                        Korvane::ZoneArray{0, 62, 15});
         QCOMPARE(messages.summaries(), (QStringList{"Invalid grid zone format (1 line: 3)",
                                                     "Unable to translate UTM to LL (1 line: 3)"}));
         messages.finish();
@@ -114,10 +114,10 @@ void TestPassMessages::restoresTheHandlerInForce()
         {
             const PassMessages inner(Unit::Lines);
             inner.at(2);
-            Korvane::utm2ll(500000, 0, longitude, latitude, Korvane::ZoneArray{0, 0, 15});
+            Korvane::utm2ll(500000, 0, longitude, latitude, Korvane::ZoneArray{0, 62, 15});
         }
         outer.at(7);
-        Korvane::utm2ll(500000, 0, longitude, latitude, Korvane::ZoneArray{0, 0, 15});
+        Korvane::utm2ll(500000, 0, longitude, latitude, Korvane::ZoneArray{0, 62, 15});
     }
     QCOMPARE(ui.messages, (QStringList{"Invalid grid zone format (1 line: 2)",
                                        "Unable to translate UTM to LL (1 line: 2)",
@@ -125,7 +125,7 @@ void TestPassMessages::restoresTheHandlerInForce()
                                        "Unable to translate UTM to LL (1 row: 7)"}));
     QCOMPARE(direct, QStringList());
     // After the pass a single conversion reports as it happens.
-    Korvane::utm2ll(500000, 0, longitude, latitude, Korvane::ZoneArray{0, 0, 15});
+    Korvane::utm2ll(500000, 0, longitude, latitude, Korvane::ZoneArray{0, 62, 15});
     QCOMPARE(direct, (QStringList{"Invalid grid zone format", "Unable to translate UTM to LL"}));
     Korvane::setMessageHandler({});
 }

@@ -107,7 +107,7 @@ void TestTestSupport::guardRestoresConversionState()
     QCOMPARE(Korvane::npts, std::int64_t(3));
     QCOMPARE(Korvane::DataAsEntered, std::string("LL"));
     double longitude = 0, latitude = 0;
-    Korvane::utm2ll(500000, 0, longitude, latitude, Korvane::ZoneArray{0, 0, 15});
+    Korvane::utm2ll(500000, 0, longitude, latitude, Korvane::ZoneArray{0, 62, 15});
     QCOMPARE(before.size(), std::size_t(2));
     QVERIFY(during.empty());
     Korvane::setMessageHandler(nullptr);
