@@ -103,8 +103,7 @@ Converter::Result Converter::convert(const QString &name, int fd, QIODevice &out
             break;
         }
         if (m_end - m_start > kMaxLineBytes) {
-            const long long line = m_headerRead ? Korvane::npts + 2 : 1;
-            m_refusal = QStringLiteral("%1:%2: line too long").arg(name).arg(line);
+            refuseLongLine(m_headerRead ? Korvane::npts + 2 : 1);
             result = Refused;
             break;
         }
@@ -193,6 +192,8 @@ bool Converter::process(bool atEnd, QIODevice &out)
             return true;
         }
         const std::size_t headerEnd = ending == npos ? m_end : ending;
+        if (headerEnd - m_start > kMaxLineBytes)
+            return refuseLongLine(1);
         const std::string_view header =
             decodePiece({m_buffer.data() + m_start, headerEnd - m_start}, m_encoding, m_decoded);
         if (!startList(header, out))
@@ -204,7 +205,25 @@ bool Converter::process(bool atEnd, QIODevice &out)
         return process(atEnd, out);
     }
 
-    const std::size_t cut = lastLineEnd(m_searched);
+    std::size_t cut = lastLineEnd(m_searched);
+    bool overlong = false;
+    if (cut != npos && cut - m_start > kMaxLineBytes) {
+        // A read may bring a long line with its ending at once.
+        const std::size_t at = overlongLine(cut);
+        if (at != npos) {
+            overlong = true;
+            cut = at;
+        }
+    }
+    if (overlong) {
+        if (cut > m_start) {
+            const std::string_view text =
+                decodePiece({m_buffer.data() + m_start, cut - m_start}, m_encoding, m_decoded);
+            if (!convertPiece(text, out))
+                return false;
+        }
+        return refuseLongLine(Korvane::npts + 2);
+    }
     if (cut != npos) {
         const std::string_view text =
             decodePiece({m_buffer.data() + m_start, cut - m_start}, m_encoding, m_decoded);
@@ -224,6 +243,34 @@ bool Converter::process(bool atEnd, QIODevice &out)
             return false;
     }
     return true;
+}
+
+std::size_t Converter::overlongLine(std::size_t to) const
+{
+    const std::size_t unit = m_encoding == TextEncoding::Utf8 ? 1 : 2;
+    const std::size_t low = m_encoding == TextEncoding::Utf16BE ? 1 : 0;
+    const char *p = m_buffer.data();
+    std::size_t lineStart = m_start;
+    bool afterCr = false;
+    for (std::size_t i = m_start; i + unit <= to; i += unit) {
+        const char c = p[i + low];
+        const bool ending = (unit == 1 || p[i + 1 - low] == 0) && (c == '\n' || c == '\r');
+        if (!ending) {
+            afterCr = false;
+            continue;
+        }
+        if (!(afterCr && c == '\n') && i - lineStart > kMaxLineBytes)
+            return lineStart;
+        afterCr = c == '\r';
+        lineStart = i + unit;
+    }
+    return npos;
+}
+
+bool Converter::refuseLongLine(long long line)
+{
+    m_refusal = QStringLiteral("%1:%2: line too long").arg(QString::fromLocal8Bit(m_name)).arg(line);
+    return false;
 }
 
 bool Converter::startList(std::string_view headerBytes, QIODevice &out)

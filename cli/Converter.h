@@ -52,6 +52,10 @@ private:
     // or 0 when there is none.
     std::size_t lastLineEnd(std::size_t from) const;
     std::size_t firstLineEnd(std::size_t from) const;
+    // Where the first line longer than kMaxLineBytes starts among the whole
+    // lines of [m_start, to), or npos.
+    std::size_t overlongLine(std::size_t to) const;
+    bool refuseLongLine(long long line);  // false, with the refusal
 
     const Options &m_options;
     ListboxModel m_table;  // the entry table, a piece of the list at a time
