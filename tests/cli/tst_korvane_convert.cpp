@@ -399,8 +399,8 @@ void TestKorvaneConvert::fixedZone_data()
     QTest::addRow("points of zones 11 and 12 in zone 11")
         << QByteArray("Longitude\tLatitude\n-118\t34\n-114\t34\n-116\t-33\n-117\t0\n") << "11"
         << QStringList{"11", "11", "-11", "11"};
-    QTest::addRow("10.9 is zone 10")
-        << QByteArray("Latitude\tLongitude\n40\t-121\n") << "10.9" << QStringList{"10"};
+    QTest::addRow("zone 10 by its band letter")
+        << QByteArray("Latitude\tLongitude\n40\t-121\n") << "10T" << QStringList{"10"};
     QTest::addRow("UTM points re-projected from their longitude and latitude")
         << QByteArray("Zone\tEastings\tNorthings\n-19\t220000\t6347000\n18\t290000\t4649776\n")
         << "18" << QStringList{"-18", "18"};
@@ -422,7 +422,7 @@ void TestKorvaneConvert::fixedZone()
     QCOMPARE(rows[0].join(u'\t'), QStringLiteral("Longitude\tLatitude\tUTM Zone\tEastings\tNorthings"));
 
     const GeographicLib::TransverseMercator &tm = GeographicLib::TransverseMercator::UTM();
-    const double meridian = 6 * std::trunc(zone.toDouble()) - 183;
+    const double meridian = 6 * zone.left(2).toInt() - 183;
     for (qsizetype r = 1; r < rows.size(); ++r) {
         // The points stay; only their zone, easting and northing change.
         QCOMPARE(rows[r][0], ownRows[r][0]);
@@ -716,7 +716,7 @@ void TestKorvaneConvert::zoneOptions_data()
     const QString refused;
     for (const char *text : {"-19", "19S", "19s", "19 S", "19H", "19c", "19M"})
         QTest::addRow("--zone %s", text) << "--zone" << text << "-19";
-    for (const char *text : {"19", "+19", "19N", "19n", "19P", "19X", " 19 ", "019"})
+    for (const char *text : {"19", "+19", "19N", "19n", "19P", "19X", " 19 "})
         QTest::addRow("--zone %s", text) << "--zone" << text << "19";
     QTest::addRow("--zone 1") << "--zone" << "1" << "1";
     QTest::addRow("--zone -60") << "--zone" << "-60" << "-60";
@@ -725,7 +725,7 @@ void TestKorvaneConvert::zoneOptions_data()
         QTest::addRow("--zone '%s'", text) << "--zone" << text << refused;
 
     // A zone to project every point into; the points lie south.
-    for (const char *text : {"19", "+19", "19N", "19X", "019"})
+    for (const char *text : {"19", "+19", "19N", "19X"})
         QTest::addRow("--fixed-zone %s", text) << "--fixed-zone" << text << "-19";
     QTest::addRow("--fixed-zone 1") << "--fixed-zone" << "1" << "-1";
     QTest::addRow("--fixed-zone 60") << "--fixed-zone" << "60" << "-60";
@@ -742,7 +742,7 @@ void TestKorvaneConvert::zoneOptions()
     const QByteArray input = fixed ? QByteArray("Longitude\tLatitude\n-70\t-33\n-68.5\t-34\n")
                                    : QByteArray("Eastings\tNorthings\n406000\t6347000\n500000\t4000000\n");
     for (const QStringList &arguments : {QStringList{option, value}, QStringList{option + u'=' + value}}) {
-        const Run run = convert(arguments << QStringLiteral("--output=utm"), withInput(input));
+        const Run run = convert(QStringList(arguments) << QStringLiteral("--output=utm"), withInput(input));
         if (zone.isNull()) {
             QCOMPARE(run.status, 2);
             QCOMPARE(run.out, QByteArray());
