@@ -329,7 +329,8 @@ void TestApp::windowIconAndUserGuide()
 #else
     QVERIFY(QFile::copy(QStringLiteral(KORVANE_GUIDE), guide));
     const auto removeCopy = qScopeGuard([guide] { QFile::remove(guide); });
-    QTest::keyClick(&app.window(), Qt::Key_F1);
+    activate(app.window());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     QCOMPARE(browser.opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
     QCOMPARE(ui.messages.size(), 1);
 #endif
