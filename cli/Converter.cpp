@@ -1,5 +1,6 @@
 #include "Converter.h"
 
+#include "CoordinateListFile.h"
 #include "CoordinateListReader.h"
 #include "CoordinateListWriter.h"
 #include "EntryRows.h"
@@ -25,6 +26,12 @@ using namespace CoordinateList;
 constexpr std::size_t kReadBytes = std::size_t(1) << 20;
 constexpr std::size_t npos = std::size_t(-1);
 
+// As a whole file is taken for blank: nothing but ASCII white space.
+bool isBlank(std::string_view text) noexcept
+{
+    return QByteArrayView(text.data(), qsizetype(text.size())).trimmed().isEmpty();
+}
+
 SaveMode saveMode(Output output)
 {
     switch (output) {
@@ -44,10 +51,9 @@ Converter::Converter(const Options &options) : m_options(options)
 {
     Korvane::selectDatum(options.datum);
     Korvane::setMessageHandler([this](const std::string &text) {
-        // The reader counts the row it converts in npts; the header is line 1.
         m_failed = true;
-        std::fprintf(stderr, "%s:%lld: %s\n", m_name.constData(),
-                     static_cast<long long>(Korvane::npts + 1), text.c_str());
+        std::fprintf(stderr, "%s:%lld: %s\n", m_name.constData(), static_cast<long long>(m_line),
+                     text.c_str());
     });
     m_table.setColumns(6);
     // Room for the longest line and one more read after it.
@@ -66,7 +72,8 @@ Converter::Result Converter::convert(const QString &name, int fd, QIODevice &out
     m_encoding = TextEncoding::Utf8;
     m_headerRead = false;
     m_skipLf = false;
-    m_linesRead = false;
+    m_blankSoFar = false;
+    m_state = ReadState{};
     m_reproject = false;
 
     // As File > Open starts: no rows, no zone, every point in its own zone.
@@ -103,7 +110,7 @@ Converter::Result Converter::convert(const QString &name, int fd, QIODevice &out
             break;
         }
         if (m_end - m_start > kMaxLineBytes) {
-            refuseLongLine(m_headerRead ? Korvane::npts + 2 : 1);
+            refuseLongLine(m_headerRead ? m_state.line + 1 : 1);
             result = Refused;
             break;
         }
@@ -196,8 +203,15 @@ bool Converter::process(bool atEnd, QIODevice &out)
             return refuseLongLine(1);
         const std::string_view header =
             decodePiece({m_buffer.data() + m_start, headerEnd - m_start}, m_encoding, m_decoded);
-        if (!startList(header, out))
+        m_layout = recognizeHeader(QString::fromUtf8(header.data(), qsizetype(header.size())));
+        if (m_layout.kind == InputKind::Unknown) {
+            // No coordinate list, unless the whole file is blank.
+            if (!isBlank(header))
+                return refuseNoList();
+            m_blankSoFar = true;
+        } else if (!startList(out)) {
             return false;
+        }
         m_headerRead = true;
         m_start = ending == npos ? m_end : ending + unit;
         m_searched = m_start;
@@ -222,7 +236,7 @@ bool Converter::process(bool atEnd, QIODevice &out)
             if (!convertPiece(text, out))
                 return false;
         }
-        return refuseLongLine(Korvane::npts + 2);
+        return refuseLongLine(m_state.line + 1);
     }
     if (cut != npos) {
         const std::string_view text =
@@ -238,9 +252,14 @@ bool Converter::process(bool atEnd, QIODevice &out)
         const std::string_view rest =
             decodePiece({m_buffer.data() + m_start, m_end - m_start}, m_encoding, m_decoded);
         m_start = m_end;
-        // A list reads at least one line, even when nothing follows its header.
-        if ((!rest.empty() || !m_linesRead) && !convertPiece(rest, out))
+        if (!convertPiece(rest, out))
             return false;
+        if (m_blankSoFar) {
+            // A blank file is an empty list.
+            m_layout.kind = InputKind::LL;
+            if (!startList(out))
+                return false;
+        }
     }
     return true;
 }
@@ -273,9 +292,14 @@ bool Converter::refuseLongLine(long long line)
     return false;
 }
 
-bool Converter::startList(std::string_view headerBytes, QIODevice &out)
+bool Converter::refuseNoList()
 {
-    m_layout = recognizeHeader(QString::fromUtf8(headerBytes.data(), qsizetype(headerBytes.size())));
+    m_refusal = QString::fromUtf8(kNoListHeader);
+    return false;
+}
+
+bool Converter::startList(QIODevice &out)
+{
     Korvane::DataAsEntered = inputKindText(m_layout.kind);
     if (m_layout.asksZone) {
         // --zone answers the zone prompt; a list without it is refused, as
@@ -286,6 +310,7 @@ bool Converter::startList(std::string_view headerBytes, QIODevice &out)
             return false;
         }
         Korvane::utmZone = *m_options.zone;
+        m_state.zoneInForce = {CoordinateText::Status::Ok, Korvane::utmZone};
     }
     // Geographic points go straight into the fixed zone; UTM points are read
     // in their own zones and then re-projected from their longitude and
@@ -307,9 +332,16 @@ bool Converter::startList(std::string_view headerBytes, QIODevice &out)
 bool Converter::convertPiece(std::string_view text, QIODevice &out)
 {
     LineSplitter lines(text);
+    if (m_blankSoFar) {
+        // Only blank lines may follow a blank first line.
+        while (!lines.atEnd()) {
+            if (!isBlank(lines.next()))
+                return refuseNoList();
+        }
+        return true;
+    }
     m_table.clearRows();
-    readDataLines(m_table, lines, m_layout);
-    m_linesRead = true;
+    readDataLines(m_table, lines, m_layout, m_state, [this](std::int64_t line) { m_line = line; });
     if (m_reproject) {
         // The zone in force stays for the next lines.
         const Korvane::ZoneArray inForce = Korvane::utmZone;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoordinateList.h"
+#include "CoordinateListReader.h"
 #include "ListboxModel.h"
 #include "Options.h"
 
@@ -45,8 +46,11 @@ private:
     // Takes the whole lines of m_buffer[m_start, m_end) that the search
     // reached; `atEnd`: the input is over, and what is left is the last line.
     bool process(bool atEnd, QIODevice &out);
-    bool startList(std::string_view headerBytes, QIODevice &out);
-    // Whole lines of decoded text (at least one).
+    // The header read: the zone prompt's answer, the fixed zone, the output's
+    // header line. False when the list is refused (or the write failed).
+    bool startList(QIODevice &out);
+    bool refuseNoList();  // false, with the refusal
+    // Whole lines of decoded text.
     bool convertPiece(std::string_view text, QIODevice &out);
     // After the last line ending in [from, m_end) (units of the encoding),
     // or 0 when there is none.
@@ -61,6 +65,7 @@ private:
     ListboxModel m_table;  // the entry table, a piece of the list at a time
     QByteArray m_name;     // of the list being read, for messages
     bool m_failed = false; // the core reported on a line of this list
+    std::int64_t m_line = 0;  // number in the file of the line being read
     bool m_headerWritten = false;  // the output's, once for all lists
     QString m_refusal;
 
@@ -73,7 +78,8 @@ private:
     CoordinateList::TextEncoding m_encoding = CoordinateList::TextEncoding::Utf8;
     bool m_headerRead = false;
     bool m_skipLf = false;    // the last piece ended in CR: an LF next ends no line
-    bool m_linesRead = false; // at least one data line went through
+    bool m_blankSoFar = false;  // no header, nothing but blank lines yet
+    CoordinateList::ReadState m_state;
     bool m_reproject = false;
     CoordinateList::HeaderLayout m_layout;
     QByteArray m_decoded;     // scratch of the decoder

@@ -1,8 +1,8 @@
 #include "Options.h"
 
+#include "CoordinateText.h"
 #include "Korvane.h"
 
-#include <QRegularExpression>
 
 namespace Cli {
 
@@ -39,31 +39,19 @@ std::optional<int> datumFromText(const QString &text)
 
 std::optional<Korvane::ZoneArray> zoneFromText(const QString &text)
 {
-    // A whole number of one or two digits with an optional sign, or followed
-    // by a letter that says the hemisphere: N and S, or a band letter, C to M
-    // south and P to X north (without I and O, which are no bands).
-    static const QRegularExpression form(
-        QStringLiteral("^([+-]?)([0-9]{1,2})(?: ?([A-HJ-NP-Xa-hj-np-x]))?$"));
-    const QRegularExpressionMatch match = form.match(text.trimmed());
-    if (!match.hasMatch())
+    // As the zone prompt reads it, with the one reader of zone texts. The
+    // polar grid's zone (0) is no answer to the prompt yet.
+    const CoordinateText::Zone zone = CoordinateText::readZone(QStringView(text));
+    if (!zone.ok() || zone.zone[1] == 0)
         return std::nullopt;
-    const std::int64_t number = match.captured(2).toInt();
-    if (number < 1 || number > 60)
-        return std::nullopt;
-    const QString sign = match.captured(1);
-    const QString letter = match.captured(3).toUpper();
-    if (!sign.isEmpty() && !letter.isEmpty())
-        return std::nullopt;  // one way of saying the hemisphere
-    bool south = sign == u"-";
-    if (!letter.isEmpty())
-        south = letter == u"S" || letter < u"N";
-    return Korvane::zoneArrayFromSigned(south ? -number : number);
+    return zone.zone;
 }
 
 std::optional<std::int64_t> fixedZoneFromText(const QString &text)
 {
     // A projection's zone has no hemisphere: a southern zone is refused
-    // rather than taken for its northern twin.
+    // rather than taken for its northern twin, and the polar grid is no zone
+    // to project into.
     const std::optional<Korvane::ZoneArray> zone = zoneFromText(text);
     if (!zone || (*zone)[1] < 1 || (*zone)[1] > 60)
         return std::nullopt;

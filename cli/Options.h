@@ -42,8 +42,8 @@ QString versionText();
 // The value checks, exposed for their own tests. Each returns nothing for a
 // text it refuses.
 std::optional<int> datumFromText(const QString &text);
-// A zone as the zone prompt takes it: 1 to 60 with a sign, a hemisphere
-// letter (N, S) or a latitude band letter (C to X).
+// A zone as the zone prompt takes it (CoordinateText::readZone): 1 to 60
+// with a sign, a hemisphere letter (N, S) or a latitude band letter.
 std::optional<Korvane::ZoneArray> zoneFromText(const QString &text);
 // A zone for every point: 1 to 60, northern or unsigned.
 std::optional<std::int64_t> fixedZoneFromText(const QString &text);

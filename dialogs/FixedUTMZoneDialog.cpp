@@ -3,6 +3,7 @@
 #include "PromptFrame.h"
 #include "Korvane.h"
 #include "ListboxModel.h"
+#include "CoordinateText.h"
 #include "NumberText.h"
 #include "UiServices.h"
 
@@ -28,7 +29,12 @@ LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &poi
         return range;
     bool first = true;
     for (int row = std::max(point.firstRow, 0); row < table->rowCount(); ++row) {
-        const double longitude = textToNumber(table->cellUtf8(row, point.longitude));
+        // Rows without a longitude are no points: they span no zone.
+        const CoordinateText::Number read = CoordinateText::readNumber(
+            table->cellUtf8(row, point.longitude), CoordinateText::Kind::Longitude);
+        if (!read.ok())
+            continue;
+        const double longitude = read.value;
         if (first) {
             range.min = range.max = longitude;
             first = false;
@@ -99,8 +105,10 @@ void FixedUTMZoneDialog::PushButton1_Action()
 {
     // Compared before truncation: 10.9 lies within 10 to 11 and means zone 10,
     // 11.5 lies above 11.
-    const double zone = textToNumber(TextField1->text());
-    if (zone >= double(minZone) && zone <= double(maxZone)) {
+    const CoordinateText::Number read =
+        CoordinateText::readNumber(TextField1->text(), CoordinateText::Kind::Metres);
+    const double zone = read.value;
+    if (read.ok() && zone >= double(minZone) && zone <= double(maxZone)) {
         Korvane::utmZone[1] = Korvane::truncateToInt64(zone);
         Korvane::FixedUTMZone = true;
         accept();

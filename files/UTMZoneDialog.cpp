@@ -2,6 +2,7 @@
 
 #include "PromptFrame.h"
 #include "Korvane.h"
+#include "CoordinateText.h"
 #include "NumberText.h"
 
 #include <QLabel>
@@ -57,9 +58,15 @@ void UTMZoneDialog::Event_Open()
 
 void UTMZoneDialog::PushButton1_Action()
 {
-    const Korvane::ZoneArray zone = Korvane::zoneArrayFromSigned(textToInteger(TextField1->text()));
-    Korvane::utmZone[1] = zone[1];
-    Korvane::utmZone[2] = zone[2];
+    // A zone that does not read is no zone: 0, which the caller refuses. So
+    // is the polar grid for now, whose zone number is 0 too.
+    const CoordinateText::Zone read = CoordinateText::readZone(TextField1->text());
+    if (read.ok()) {
+        Korvane::utmZone[1] = read.zone[1];
+        Korvane::utmZone[2] = read.zone[2];
+    } else {
+        Korvane::utmZone[1] = 0;
+    }
     accept();
 }
 

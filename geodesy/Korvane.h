@@ -58,9 +58,11 @@ std::function<void(const std::string &)> messageHandler();
 
 void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0);
 void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error);
-void ll2utm(double longitude, double latitude, double &easting, double &northing,
+// Both return false when no point was computed; the message handler has then
+// been told why.
+bool ll2utm(double longitude, double latitude, double &easting, double &northing,
             ZoneArray &zone);
-void utm2ll(double easting, double northing, double &longitude, double &latitude,
+bool utm2ll(double easting, double northing, double &longitude, double &latitude,
             const ZoneArray &zone);
 
 } // namespace Korvane

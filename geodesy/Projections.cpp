@@ -322,7 +322,7 @@ void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error)
     zoneMeridian(zone, lambda0, error);
 }
 
-void ll2utm(double longitude, double latitude, double &easting, double &northing,
+bool ll2utm(double longitude, double latitude, double &easting, double &northing,
             ZoneArray &zone)
 {
     const Ellipsoid &el = currentEllipsoid();
@@ -342,7 +342,7 @@ void ll2utm(double longitude, double latitude, double &easting, double &northing
         const double s = std::sin(dl), c = std::cos(dl);
         easting = kUpsFalseOrigin + rho * s;
         northing = north ? kUpsFalseOrigin - rho * c : kUpsFalseOrigin + rho * c;
-        return;
+        return true;
     }
 
     const double s = std::sin(phi), c = std::cos(phi);
@@ -366,9 +366,10 @@ void ll2utm(double longitude, double latitude, double &easting, double &northing
     // The hemisphere is the latitude's sign in degrees, the test the band and
     // the zone sign use: y would lose it where the radians underflow to -0.
     northing = latitude < 0 ? y + kUtmSouthFalseNorthing : y + 0.0;
+    return true;
 }
 
-void utm2ll(double easting, double northing, double &longitude, double &latitude,
+bool utm2ll(double easting, double northing, double &longitude, double &latitude,
             const ZoneArray &zone)
 {
     const Ellipsoid &el = currentEllipsoid();
@@ -377,7 +378,7 @@ void utm2ll(double easting, double northing, double &longitude, double &latitude
     zoneMeridian(zone, lambda0, error);
     if (error != 0) {
         detail::report("Unable to translate UTM to LL");
-        return;
+        return false;
     }
     const double south = bandSouthEdge(zone[2]);
 
@@ -395,7 +396,7 @@ void utm2ll(double easting, double northing, double &longitude, double &latitude
         const double turn = quadrantAtan(x, -y);
         latitude = (north ? phi : -phi) * kInverseDegrees;
         longitude = (north ? turn + lambda0 : lambda0 - turn) * kInverseDegrees;
-        return;
+        return true;
     }
 
     const double x = easting - kUtmFalseEasting;
@@ -426,6 +427,7 @@ void utm2ll(double easting, double northing, double &longitude, double &latitude
               * secPhi1;
     latitude = phi * kInverseDegrees;
     longitude = lambda * kInverseDegrees;
+    return true;
 }
 
 } // namespace Korvane

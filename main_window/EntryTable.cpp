@@ -5,6 +5,7 @@
 #include "EntryRows.h"
 #include "Korvane.h"
 #include "Listbox.h"
+#include "ListboxModel.h"
 #include "NumberText.h"
 #include "PassMessages.h"
 #include "PointRows.h"
@@ -29,6 +30,11 @@ void Window1::connectEntryTable()
         return Listbox1_CellBackgroundPaint(g, row, column, rect);
     };
     Listbox1->paste = [this](const QString &text) { Listbox1_Paste(text); };
+    // Cells that do not read are shown so, with the reason as their tooltip.
+    ListboxModel &model = Listbox1->tableModel();
+    model.cellProblem = [&model](int row, int column) {
+        return pointCellProblem(model, entryTablePoint, row, column);
+    };
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
 
@@ -57,9 +63,8 @@ void Window1::Listbox1_CellTextChange(int row, int column)
     case ColZone:
     case ColEasting:
     case ColNorthing:
-        if (Listbox1->cellUtf8(row, ColEasting).empty()
-            || Listbox1->cellUtf8(row, ColNorthing).empty())
-            return;
+        // A cell that does not read yet leaves the row unconverted, its
+        // computed cells empty; the cell is marked (pointCellProblem).
         utmToGeographic(Listbox1->tableModel(), entryTablePoint, row, ZoneSign::Drop);
         break;
     default:

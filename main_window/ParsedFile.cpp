@@ -2,6 +2,7 @@
 #include "Window1.h"
 
 #include "CoordinateList.h"
+#include "CoordinateListFile.h"
 #include "FileTypes1.h"
 #include "ParseTextFileWindow.h"
 #include "Listbox.h"
@@ -15,21 +16,18 @@
 bool Window1::_FileImportDataTable_Action()
 {
     const QString path = UiServices::instance().openFile(FileTypes1::Text());
-    if (path.isEmpty())
-        return false;
+    return !path.isEmpty() && importDataTable(path);
+}
 
+bool Window1::importDataTable(const QString &path)
+{
     // Read once, before any window opens; both passes go over what was read.
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        UiServices::instance().message(QStringLiteral("The file \"%1\" could not be read: %2")
-                                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    CoordinateList::WholeFile file = CoordinateList::readWholeFile(path);
+    if (!file.ok()) {
+        UiServices::instance().message(file.error);
         return false;
     }
-    file.close();
-    const QByteArray text = CoordinateList::decodeToUtf8(std::move(bytes));
+    const QByteArray text = CoordinateList::decodeToUtf8(std::move(file.bytes));
 
     ParsedFileTarget target;
     target.table = Listbox2;

@@ -99,6 +99,8 @@ public:
 
     // File > Import Data Table and the Parsed File table (ParsedFile.cpp).
     bool _FileImportDataTable_Action();
+    // What File > Import Data Table does once a file is chosen.
+    bool importDataTable(const QString &path);
     void Listbox2_Open();
     bool Listbox2_CellBackgroundPaint(QPainter &g, int row, int column, const QRect &rect);
 

@@ -2,6 +2,7 @@
 #include "Window1.h"
 
 #include "CoordinateList.h"
+#include "CoordinateListFile.h"
 #include "CoordinateListReader.h"
 #include "CoordinateListWriter.h"
 #include "EntryRows.h"
@@ -51,23 +52,22 @@ bool Window1::openCoordinateList(const QString &path)
 
     // Read the whole file before anything is cleared, so that a file that
     // cannot be read costs the user nothing.
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        UiServices::instance().message(QStringLiteral("The file \"%1\" could not be read: %2")
-                                           .arg(nativePath(path), file.errorString()));
+    WholeFile file = readWholeFile(path);
+    if (!file.ok()) {
+        UiServices::instance().message(file.error);
         return false;
     }
-    file.close();
-    const QByteArray text = decodeToUtf8(std::move(bytes));
+    const ListText list(std::move(file.bytes));
+    const HeaderLayout &layout = list.layout();
+    if (list.refused()) {
+        // A table of some other kind: nothing changes unless the user takes
+        // the way meant for it.
+        if (UiServices::instance().question(importInsteadQuestion(QFileInfo(path).fileName())))
+            return importDataTable(path);
+        return false;
+    }
 
-    LineSplitter lines(std::string_view(text.constData(), std::size_t(text.size())));
-    const std::string_view headerBytes = lines.next();
-    const HeaderLayout layout =
-        recognizeHeader(QString::fromUtf8(headerBytes.data(), qsizetype(headerBytes.size())));
-
+    LineSplitter lines = list.dataLines();
     ListboxModel &table = Listbox1->tableModel();
     if (const std::int64_t line = findOverlongLine(lines, layout, table.rowTextLimit())) {
         UiServices::instance().message(
@@ -85,6 +85,7 @@ bool Window1::openCoordinateList(const QString &path)
     const int datum = PopupMenu1->currentIndex();
     const Korvane::ZoneArray zone = Korvane::utmZone;
 
+    ReadState state = list.startState();
     Korvane::utmZone[1] = 0;
     SelectDatumDialog::showModal(PopupMenu1, this);
     if (layout.asksZone) {
@@ -102,6 +103,7 @@ bool Window1::openCoordinateList(const QString &path)
                 "You can't enter UTM data without specifying a zone. Entry is canceled"));
             return false;
         }
+        state.zoneInForce = {CoordinateText::Status::Ok, Korvane::utmZone};
     }
 
     setWindowTitle(QFileInfo(path).fileName());
@@ -120,7 +122,7 @@ bool Window1::openCoordinateList(const QString &path)
     }
 
     PassMessages messages(PassMessages::Unit::Lines);
-    readDataLines(table, lines, layout, messages.lineHook());
+    readDataLines(table, lines, layout, state, messages.lineHook());
     messages.finish();
     return true;
 }

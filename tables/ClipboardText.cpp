@@ -1,6 +1,7 @@
 #include "ClipboardText.h"
 
 #include "CoordinateList.h"
+#include "CoordinateText.h"
 #include "EntryRows.h"
 #include "ListboxModel.h"
 #include "PointRows.h"
@@ -22,8 +23,6 @@ std::string_view trimmed(std::string_view text) noexcept
         text.remove_suffix(1);
     return text;
 }
-
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 } // namespace
 
@@ -64,18 +63,6 @@ void splitLine(std::string_view line, char separator, std::span<std::string_view
     }
 }
 
-bool startsWithNumber(std::string_view text) noexcept
-{
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    if (i < text.size() && text[i] == '.')
-        ++i;
-    return i < text.size() && isDigit(text[i]);
-}
-
 PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode mode,
                           const std::function<void(int row)> &beforeRow)
 {
@@ -91,9 +78,16 @@ PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode 
         if (trimmed(line).empty())
             continue;
         splitLine(line, separatorOf(line), used);
+        // A line with no coordinate at all (a heading) is no point.
         bool holdsNumber = false;
-        for (const std::string_view field : used)
-            holdsNumber = holdsNumber || startsWithNumber(field);
+        if (geographic) {
+            holdsNumber = CoordinateText::readNumber(fields[0], CoordinateText::Kind::Longitude).ok()
+                || CoordinateText::readNumber(fields[1], CoordinateText::Kind::Latitude).ok();
+        } else {
+            holdsNumber = CoordinateText::readZone(fields[0]).ok()
+                || CoordinateText::readNumber(fields[1], CoordinateText::Kind::Metres).ok()
+                || CoordinateText::readNumber(fields[2], CoordinateText::Kind::Metres).ok();
+        }
         if (!holdsNumber) {
             ++count.skipped;
             continue;
@@ -112,9 +106,9 @@ PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode 
         if (beforeRow)
             beforeRow(row);
         if (geographic)
-            geographicToUtm(table, entryTablePoint, row);
-        else if (!fields[1].empty() && !fields[2].empty())
-            utmToGeographic(table, entryTablePoint, row, ZoneSign::Drop);
+            geographicToUtm(table, entryTablePoint, row, Report::Lines);
+        else
+            utmToGeographic(table, entryTablePoint, row, ZoneSign::Drop, Report::Lines);
     }
     return count;
 }

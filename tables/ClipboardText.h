@@ -27,10 +27,6 @@ char separatorOf(std::string_view line) noexcept;
 // around it, as CSV writes them.
 void splitLine(std::string_view line, char separator, std::span<std::string_view> fields) noexcept;
 
-// Whether a number stands at the start of the text: what textToNumber reads
-// as a number, not as the 0 of a text without one.
-bool startsWithNumber(std::string_view text) noexcept;
-
 // The entry table's two entry modes: what the first pasted fields are.
 enum class EntryMode { Geographic, Utm };
 
@@ -42,10 +38,11 @@ struct PasteCount {
 // Appends one row per line of `text` (lines ended by CR LF, LF or CR) to the
 // entry table: numbered with the row count, checked, its fields put into
 // longitude and latitude (Geographic) or zone, easting and northing (Utm) and
-// converted as typing them would (entryTablePoint, ZoneSign::Drop; a UTM row
-// without easting or northing stays unconverted). Korvane::npts counts every
-// added row. Lines whose fields used hold no number add no row; blank lines
-// are passed over without counting. `beforeRow`, when set, is called with
+// converted as typing them would (entryTablePoint, ZoneSign::Drop); a row
+// that does not convert gets empty computed cells and is told through the
+// core's message handler. Korvane::npts counts every added row. Lines whose
+// fields used hold no coordinate add no row; blank lines are passed over
+// without counting. `beforeRow`, when set, is called with
 // each new row before it is converted, so that a caller can tell which row a
 // message of the core belongs to. The views hear of the pass once, at its end.
 PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode mode,

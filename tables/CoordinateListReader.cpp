@@ -35,6 +35,24 @@ bool fits(const ListboxModel &table, std::initializer_list<std::string_view> tex
     return RowCells::fits(std::span(sizes.data(), n), table.rowTextLimit());
 }
 
+bool isBlankLine(std::string_view line) noexcept
+{
+    for (const char c : line) {
+        if (c != ' ' && c != '\t')
+            return false;
+    }
+    return true;
+}
+
+// The line without the empty fields after its last one (trailing tabs, as
+// spreadsheets and editors leave them), which are no fields of the layout.
+std::string_view withoutTrailingFields(std::string_view line) noexcept
+{
+    while (!line.empty() && (line.back() == '\t' || line.back() == ' '))
+        line.remove_suffix(1);
+    return line;
+}
+
 // Each row is built once with all its cells, converted before it is written.
 // A row over the table's limit takes what it would have taken written in two
 // steps, the file's texts first: only these, or nothing.
@@ -48,10 +66,10 @@ void readGeographic(ListboxModel &table, int row, std::string_view number, std::
     point.latitude = latitudeFirst ? f[0] : f[1];
     if (!fits(table, {number, point.longitude, point.latitude})) {
         table.setCellsUtf8(row, 0, {number, point.longitude, point.latitude});
-        geographicToUtm(table, entryTablePoint, row);
+        geographicToUtm(table, entryTablePoint, row, Report::Lines);
         return;
     }
-    geographicToUtm(point);
+    reportRow(geographicToUtm(point), Report::Lines);
     if (!table.setCellsUtf8(row, 0,
                             {number, point.longitude, point.latitude, point.zone, point.easting,
                              point.northing}))
@@ -59,29 +77,59 @@ void readGeographic(ListboxModel &table, int row, std::string_view number, std::
 }
 
 void readUtm(ListboxModel &table, int row, std::string_view number, std::string_view line,
-             bool zoneFirst)
+             bool zoneFirst, ReadState &state)
 {
+    using namespace CoordinateText;
     std::array<std::string_view, 3> f;
-    double easting, northing;
-    if (splitFields(line, f) == 3) {
+    std::string_view zoneText, eastingText, northingText;
+    if (splitFields(withoutTrailingFields(line), f) == 3) {
         // A line of three fields carries its own zone, which stays in force.
-        Korvane::utmZone[1] = Korvane::truncateToInt64(textToNumber(zoneFirst ? f[0] : f[2]));
-        easting = textToNumber(zoneFirst ? f[1] : f[0]);
-        northing = textToNumber(zoneFirst ? f[2] : f[1]);
+        zoneText = zoneFirst ? f[0] : f[2];
+        eastingText = zoneFirst ? f[1] : f[0];
+        northingText = zoneFirst ? f[2] : f[1];
+        state.zoneInForce = readZone(zoneText);
     } else {
-        easting = textToNumber(f[0]);
-        northing = textToNumber(f[1]);
+        eastingText = f[0];
+        northingText = f[1];
     }
+    const Zone zone = state.zoneInForce;
+    const Number easting = readNumber(eastingText, Kind::Metres);
+    const Number northing = readNumber(northingText, Kind::Metres);
+
+    // Numbers that read are shown as numbers, the rest as the file has them.
     PointTexts point;
-    point.setUtm(Korvane::utmZone[1], easting, northing);
-    if (!fits(table, {number, point.zone, point.easting, point.northing})) {
-        table.setCellsUtf8(row, 0, {number, {}, {}, point.zone, point.easting, point.northing});
-        utmToGeographic(table, entryTablePoint, row, ZoneSign::Keep);
-        return;
+    point.setUtm(0, easting.value, northing.value);
+    point.zone = zoneText;
+    if (zone.ok())
+        point.setZone(zone.zone);
+    if (!easting.ok())
+        point.easting = eastingText;
+    if (!northing.ok())
+        point.northing = northingText;
+
+    RowStatus status = RowStatus::Converted;
+    if (easting.status == Status::Unreadable || northing.status == Status::Unreadable
+        || zone.status == Status::Unreadable)
+        status = RowStatus::Unreadable;
+    else if (easting.status == Status::Empty || northing.status == Status::Empty
+             || zone.status == Status::Empty)
+        status = RowStatus::Missing;
+    else if (zone.status == Status::Invalid)
+        status = RowStatus::InvalidZone;
+    else if (!gridInRange(zone.zone, easting.value, northing.value))
+        status = RowStatus::OutsideGrid;
+    point.longitude = point.latitude = {};
+    if (status == RowStatus::Converted) {
+        // The zone keeps its sign in utmZone, as it stays in force.
+        Korvane::utmZone[1] = zone.zone[1];
+        Korvane::utmZone[2] = zone.zone[2];
+        double longitude = 0, latitude = 0;
+        if (Korvane::utm2ll(easting.value, northing.value, longitude, latitude, Korvane::utmZone))
+            point.setGeographic(longitude, latitude);
+        else
+            status = RowStatus::Failed;
     }
-    // The inverse reads the texts, as it would from the cells. The zone keeps
-    // its sign in utmZone: it stays in force for the next lines.
-    utmToGeographic(point, ZoneSign::Keep);
+    reportRow(status, Report::Lines);
     if (!table.setCellsUtf8(row, 0,
                             {number, point.longitude, point.latitude, point.zone, point.easting,
                              point.northing}))
@@ -95,32 +143,27 @@ void readUtm(ListboxModel &table, int row, std::string_view number, std::string_
 constexpr std::size_t kComputedTexts = 6 * kNumberTextMax;
 
 void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout,
-                   const std::function<void(std::int64_t line)> &beforeLine)
+                   ReadState &state, const std::function<void(std::int64_t line)> &beforeLine)
 {
+    if (layout.kind == InputKind::Unknown)
+        return;
     const ListboxModel::Batch batch(table);
     RowNumber rowNumber;
-    std::int64_t lineNumber = 1;
-    do {
-        ++lineNumber;
-        if (beforeLine)
-            beforeLine(lineNumber);
+    while (!lines.atEnd()) {
         const std::string_view line = lines.next();
+        ++state.line;
+        if (isBlankLine(line))
+            continue;
+        if (beforeLine)
+            beforeLine(state.line);
         const int row = appendEntryRow(table);
         const std::string_view number = rowNumber.text(Korvane::npts);
-
-        switch (layout.kind) {
-        case InputKind::LL:
+        if (layout.kind == InputKind::LL)
             readGeographic(table, row, number, line, layout.latitudeFirst);
-            break;
-        case InputKind::UTM:
-            readUtm(table, row, number, line, layout.zoneFirst);
-            break;
-        case InputKind::Unknown:
-            table.setCellsUtf8(row, 0, {number});
-            break;
-        }
+        else
+            readUtm(table, row, number, line, layout.zoneFirst, state);
         table.setCellCheck(row, 0, true);
-    } while (!lines.atEnd());
+    }
 }
 
 std::int64_t findOverlongLine(const LineSplitter &lines, const HeaderLayout &layout,
@@ -132,13 +175,13 @@ std::int64_t findOverlongLine(const LineSplitter &lines, const HeaderLayout &lay
         return 0;
     LineSplitter scan = lines;
     std::int64_t lineNumber = 1;
-    do {
+    while (!scan.atEnd()) {
         ++lineNumber;
         std::array<std::string_view, 2> f;
         splitFields(scan.next(), f);
         if (f[0].size() + f[1].size() + kComputedTexts > rowTextLimit)
             return lineNumber;
-    } while (!scan.atEnd());
+    }
     return 0;
 }
 

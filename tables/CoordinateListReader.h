@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoordinateList.h"
+#include "CoordinateText.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,14 +11,26 @@ class ListboxModel;
 
 namespace CoordinateList {
 
-// Reads at least one line, then on until the end, adding one numbered,
-// checked row per line (appendEntryRow) and converting it as the header says
-// with the row conversions of the entry table; in UTM input Korvane::utmZone[1] is the zone in force at
-// the start (0, or the zone that was asked for). `beforeLine`, when set, is
-// called with each line's number in the file (the first data line is line 2)
-// before the line is read, so that a caller can tell which line a message of
-// the core belongs to.
+// What reading a list carries from one line to the next. A list cut at line
+// boundaries can be read piece by piece, each piece starting from the state
+// the one before it left.
+struct ReadState {
+    std::int64_t line = 1;  // number in the file of the line read last; 1: the header
+    // The zone in force for UTM lines without one of their own: the zone
+    // asked for, then the zone of the last line that held one (whether it
+    // read or not). Invalid while the list has given none.
+    CoordinateText::Zone zoneInForce{CoordinateText::Status::Invalid, {0, 0, 0}};
+};
+
+// Reads the lines up to the end, adding one numbered, checked row per line
+// that is not blank (appendEntryRow) and converting it as the header says.
+// A line that does not convert keeps its texts, gets empty computed cells and
+// is told through the core's message handler (Report::Lines). `beforeLine`,
+// when set, is called with each line's number in the file before the line is
+// converted, so that a caller can tell which line a message belongs to.
+// Unknown layouts add nothing: such a file is no coordinate list.
 void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout,
+                   ReadState &state,
                    const std::function<void(std::int64_t line)> &beforeLine = {});
 
 // The number in the file of the first data line whose row would hold more

@@ -160,6 +160,16 @@ QVariant ListboxModel::data(const QModelIndex &index, int role) const
         const std::string_view text = m_rows[static_cast<std::size_t>(row)].text(column);
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
+    case Qt::ToolTipRole:
+        if (cellProblem) {
+            if (const char *problem = cellProblem(row, column))
+                return QString::fromUtf8(problem);
+        }
+        return {};
+    case Qt::ForegroundRole:
+        if (cellProblem && problemForeground.isValid() && cellProblem(row, column))
+            return problemForeground;
+        return {};
     case Qt::CheckStateRole:
         if (m_types[static_cast<std::size_t>(column)] == ColumnType::CheckBox)
             return QVariant::fromValue(m_rows[static_cast<std::size_t>(row)].check(column)

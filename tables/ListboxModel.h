@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -200,6 +201,12 @@ public:
     private:
         ListboxModel &m_model;
     };
+
+    // Why a cell's text cannot be used (nullptr: it can). The views show the
+    // reason as the cell's tooltip and draw its text with problemForeground,
+    // which the widget layer sets (colours are no part of Qt Core).
+    std::function<const char *(int row, int column)> cellProblem;
+    QVariant problemForeground;
 
     // Widths asked for by Listbox::setColumnWidths, also for columns added later.
     std::vector<int> columnWidths;

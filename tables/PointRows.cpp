@@ -1,5 +1,6 @@
 #include "PointRows.h"
 
+#include "CoordinateText.h"
 #include "Korvane.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
@@ -55,50 +56,202 @@ void PointTexts::setUtm(std::int64_t zoneValue, double eastingValue, double nort
     northing = {m_chars[4], std::size_t(numberToChars(northingValue, m_chars[4]))};
 }
 
-void geographicToUtm(PointTexts &point)
+void PointTexts::setZone(const Korvane::ZoneArray &zoneValue)
 {
-    const double longitude = textToNumber(point.longitude);
-    const double latitude = textToNumber(point.latitude);
-    double easting = 0;
-    double northing = 0;
-    Korvane::ll2utm(longitude, latitude, easting, northing, Korvane::utmZone);
+    if (zoneValue[1] == 0) {
+        zone = zoneValue[2] < 10 ? "UPS S" : "UPS N";
+        return;
+    }
+    char *out = m_chars[2];
+    zone = {out, std::size_t(std::to_chars(out, out + kNumberTextMax, zoneValue[1]).ptr - out)};
+}
+
+const char *rowStatusMessage(RowStatus status) noexcept
+{
+    switch (status) {
+    case RowStatus::Missing:
+    case RowStatus::Unreadable:
+        return CoordinateText::kNotACoordinate;
+    case RowStatus::OutsideGrid:
+        return CoordinateText::kNoSuchPoint;
+    case RowStatus::InvalidZone:
+        return CoordinateText::kInvalidZone;
+    case RowStatus::Converted:
+    case RowStatus::Failed:
+        break;
+    }
+    return nullptr;
+}
+
+void reportRow(RowStatus status, Report report)
+{
+    if (status == RowStatus::Converted || status == RowStatus::Failed)
+        return;
+    if (report == Report::Typing && status != RowStatus::InvalidZone)
+        return;  // the cell is marked instead
+    if (report == Report::Pass && status == RowStatus::Missing)
+        return;  // rows not typed yet
+    const auto handler = Korvane::messageHandler();
+    if (!handler)
+        return;
+    handler(rowStatusMessage(status));
+    // As the inverse says it when it meets such a zone.
+    if (status == RowStatus::InvalidZone)
+        handler("Unable to translate UTM to LL");
+}
+
+namespace {
+
+using CoordinateText::Kind;
+using CoordinateText::Status;
+
+RowStatus readGeographic(std::string_view longitudeText, std::string_view latitudeText,
+                         double &longitude, double &latitude)
+{
+    const CoordinateText::Number lon = CoordinateText::readNumber(longitudeText, Kind::Longitude);
+    const CoordinateText::Number lat = CoordinateText::readNumber(latitudeText, Kind::Latitude);
+    if (lon.status == Status::Unreadable || lat.status == Status::Unreadable)
+        return RowStatus::Unreadable;
+    if (lon.status == Status::Empty || lat.status == Status::Empty)
+        return RowStatus::Missing;
+    if (!CoordinateText::latitudeInRange(lat.value))
+        return RowStatus::OutsideGrid;
+    longitude = lon.value;
+    latitude = lat.value;
+    return RowStatus::Converted;
+}
+
+RowStatus readUtm(std::string_view zoneText, std::string_view eastingText,
+                  std::string_view northingText, Korvane::ZoneArray &zone, double &easting,
+                  double &northing)
+{
+    const CoordinateText::Zone z = CoordinateText::readZone(zoneText);
+    const CoordinateText::Number e = CoordinateText::readNumber(eastingText, Kind::Metres);
+    const CoordinateText::Number n = CoordinateText::readNumber(northingText, Kind::Metres);
+    if (z.status == Status::Unreadable || e.status == Status::Unreadable
+        || n.status == Status::Unreadable)
+        return RowStatus::Unreadable;
+    if (z.status == Status::Empty || e.status == Status::Empty || n.status == Status::Empty)
+        return RowStatus::Missing;
+    if (z.status == Status::Invalid)
+        return RowStatus::InvalidZone;
+    if (!CoordinateText::gridInRange(z.zone, e.value, n.value))
+        return RowStatus::OutsideGrid;
+    zone = z.zone;
+    easting = e.value;
+    northing = n.value;
+    return RowStatus::Converted;
+}
+
+} // namespace
+
+RowStatus geographicToUtm(PointTexts &point)
+{
+    double longitude = 0, latitude = 0;
+    RowStatus status = readGeographic(point.longitude, point.latitude, longitude, latitude);
+    double easting = 0, northing = 0;
+    if (status == RowStatus::Converted
+        && !Korvane::ll2utm(longitude, latitude, easting, northing, Korvane::utmZone))
+        status = RowStatus::Failed;
+    if (status != RowStatus::Converted) {
+        point.zone = point.easting = point.northing = {};
+        return status;
+    }
     point.setUtm(Korvane::signedZone(Korvane::utmZone[1], latitude), easting, northing);
+    return status;
 }
 
-void utmToGeographic(PointTexts &point, ZoneSign sign)
+RowStatus utmToGeographic(PointTexts &point, ZoneSign sign)
 {
-    const std::int64_t zone = Korvane::truncateToInt64(textToNumber(point.zone));
-    const double easting = textToNumber(point.easting);
-    const double northing = textToNumber(point.northing);
-    const Korvane::ZoneArray signedArray = Korvane::zoneArrayFromSigned(zone);
-    Korvane::utmZone[1] = sign == ZoneSign::Keep ? signedArray[1] : Korvane::zoneNumber(zone);
-    Korvane::utmZone[2] = signedArray[2];
-    // A failed conversion writes nothing into these: the row then shows 0,
-    // never the coordinates of another point.
-    double longitude = 0;
-    double latitude = 0;
-    Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone);
+    Korvane::ZoneArray zone{};
+    double easting = 0, northing = 0;
+    RowStatus status = readUtm(point.zone, point.easting, point.northing, zone, easting, northing);
+    double longitude = 0, latitude = 0;
+    if (status == RowStatus::Converted) {
+        Korvane::utmZone[1] = sign == ZoneSign::Keep ? zone[1] : Korvane::zoneNumber(zone[1]);
+        Korvane::utmZone[2] = zone[2];
+        if (!Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone))
+            status = RowStatus::Failed;
+    }
+    if (status != RowStatus::Converted) {
+        point.longitude = point.latitude = {};
+        return status;
+    }
     point.setGeographic(longitude, latitude);
+    return status;
 }
 
-void geographicToUtm(ListboxModel &table, const PointColumns &point, int row)
+namespace {
+
+// A pass leaves a row with no valid input as it is; a failure of the core
+// (a row that did read) still empties its computed cells.
+bool keepsCells(RowStatus status, Report report) noexcept
+{
+    return report == Report::Pass && status != RowStatus::Converted && status != RowStatus::Failed;
+}
+
+} // namespace
+
+RowStatus geographicToUtm(ListboxModel &table, const PointColumns &point, int row, Report report)
 {
     PointTexts texts;
     texts.longitude = table.cellUtf8(row, point.longitude);
     texts.latitude = table.cellUtf8(row, point.latitude);
-    geographicToUtm(texts);
-    setCells<3>(table, row, {point.zone, point.easting, point.northing},
-                {texts.zone, texts.easting, texts.northing});
+    const RowStatus status = geographicToUtm(texts);
+    reportRow(status, report);
+    if (!keepsCells(status, report))
+        setCells<3>(table, row, {point.zone, point.easting, point.northing},
+                    {texts.zone, texts.easting, texts.northing});
+    return status;
 }
 
-void utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign)
+RowStatus utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign,
+                          Report report)
 {
     PointTexts texts;
     texts.zone = table.cellUtf8(row, point.zone);
     texts.easting = table.cellUtf8(row, point.easting);
     texts.northing = table.cellUtf8(row, point.northing);
-    utmToGeographic(texts, sign);
-    setCells<2>(table, row, {point.longitude, point.latitude}, {texts.longitude, texts.latitude});
+    const RowStatus status = utmToGeographic(texts, sign);
+    reportRow(status, report);
+    if (!keepsCells(status, report))
+        setCells<2>(table, row, {point.longitude, point.latitude},
+                    {texts.longitude, texts.latitude});
+    return status;
+}
+
+const char *pointCellProblem(const ListboxModel &table, const PointColumns &point, int row,
+                             int column)
+{
+    using namespace CoordinateText;
+    const std::string_view text = table.cellUtf8(row, column);
+    if (row < point.firstRow || text.empty())
+        return nullptr;
+    if (column == point.longitude || column == point.latitude) {
+        const Number n = readNumber(text, column == point.longitude ? Kind::Longitude : Kind::Latitude);
+        if (n.status == Status::Unreadable)
+            return kNotACoordinate;
+        if (n.ok() && column == point.latitude && !latitudeInRange(n.value))
+            return kLatitudeRange;
+        return nullptr;
+    }
+    if (column == point.zone) {
+        const Zone z = readZone(text);
+        return z.status == Status::Unreadable ? kNotACoordinate
+             : z.status == Status::Invalid    ? kInvalidZone
+                                              : nullptr;
+    }
+    if (column == point.easting || column == point.northing) {
+        const Number n = readNumber(text, Kind::Metres);
+        if (n.status == Status::Unreadable)
+            return kNotACoordinate;
+        const Zone z = readZone(table.cellUtf8(row, point.zone));
+        if (n.ok() && z.ok()
+            && !(column == point.easting ? eastingInRange(z.zone, n.value)
+                                         : northingInRange(z.zone, n.value)))
+            return kOutsideGrid;
+    }
+    return nullptr;
 }
 
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
@@ -110,9 +263,9 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
         if (beforeRow)
             beforeRow(row);
         if (source == PointSource::Geographic)
-            geographicToUtm(table, point, row);
+            geographicToUtm(table, point, row, Report::Pass);
         else
-            utmToGeographic(table, point, row, ZoneSign::Keep);
+            utmToGeographic(table, point, row, ZoneSign::Keep, Report::Pass);
     }
 }
 

@@ -2,6 +2,7 @@
 // the entry table, the Parsed File table and any other table of points.
 #pragma once
 
+#include "Korvane.h"
 #include "NumberText.h"
 
 #include <cstdint>
@@ -25,15 +26,46 @@ struct PointColumns {
 // put into Korvane::utmZone either keeps that sign or becomes the zone number.
 enum class ZoneSign { Keep, Drop };
 
+// How a row's conversion went. Every outcome but Converted leaves the computed
+// cells empty (0,0 is a real place), except in a Pass.
+enum class RowStatus {
+    Converted,
+    Missing,      // an input cell is empty
+    Unreadable,   // an input cell is no coordinate of its kind
+    OutsideGrid,  // a latitude beyond 90 degrees, or a grid value beyond the grid
+    InvalidZone,  // a zone's shape, but no such zone
+    Failed,       // the core computed no point and has said why
+};
+
+// Who hears of a row that did not convert, through the core's message handler.
+enum class Report {
+    Typing,  // a cell being typed: only an invalid zone is told, as it comes
+    Pass,    // a datum change or re-projection: rows with no valid input are
+             // left as they are and told, except those still empty
+    Lines,   // a file or a paste: every line that did not convert is told
+};
+
+// The message a row's status is told with ("Not a coordinate", ...); nullptr
+// for Converted and Failed (the core has spoken).
+const char *rowStatusMessage(RowStatus status) noexcept;
+// Tells the status through the core's message handler, as `report` wants.
+void reportRow(RowStatus status, Report report);
+
 // Projects the row's longitude and latitude in the current state
 // (Korvane::utmZone, the datum, fixed or variable zones) and writes its zone,
 // negative south of the equator, easting and northing.
-void geographicToUtm(ListboxModel &table, const PointColumns &point, int row);
+RowStatus geographicToUtm(ListboxModel &table, const PointColumns &point, int row,
+                          Report report = Report::Typing);
 
 // Takes the row's zone, easting and northing into Korvane::utmZone and the
-// inverse projection and writes its longitude and latitude. When the inverse
-// fails they are written as 0, never as the coordinates of another point.
-void utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign);
+// inverse projection and writes its longitude and latitude.
+RowStatus utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign,
+                          Report report = Report::Typing);
+
+// Why a cell of the point cannot be used, for marking it while it is typed:
+// nullptr when it reads (or is empty, or is no point column).
+const char *pointCellProblem(const ListboxModel &table, const PointColumns &point, int row,
+                             int column);
 
 // A point's texts as its cells hold them, for a row that is not written yet:
 // a reader converts first and then builds the row once with every cell.
@@ -47,6 +79,8 @@ public:
     // Formats numbers into longitude and latitude, or zone, easting and northing.
     void setGeographic(double longitudeValue, double latitudeValue);
     void setUtm(std::int64_t zoneValue, double eastingValue, double northingValue);
+    // The zone as its cell shows it: the signed number, or "UPS N"/"UPS S".
+    void setZone(const Korvane::ZoneArray &zoneValue);
 
     std::string_view longitude, latitude, zone, easting, northing;
 
@@ -54,16 +88,19 @@ private:
     char m_chars[5][kNumberTextMax];
 };
 
-// geographicToUtm from the texts: sets zone, easting and northing.
-void geographicToUtm(PointTexts &point);
-// utmToGeographic from the texts: sets longitude and latitude.
-void utmToGeographic(PointTexts &point, ZoneSign sign);
+// geographicToUtm from the texts: sets zone, easting and northing (empty
+// unless Converted). Reports nothing.
+RowStatus geographicToUtm(PointTexts &point);
+// utmToGeographic from the texts: sets longitude and latitude (empty unless
+// Converted). Reports nothing but what the core itself says.
+RowStatus utmToGeographic(PointTexts &point, ZoneSign sign);
 
 // Which cells of a row a whole-table pass converts from.
 enum class PointSource { Geographic, Utm };
 
 // Converts rows point.firstRow up to (not including) `endRow`, or the table's
 // end if that comes first, from `source`; UTM rows keep their zone's sign.
+// Rows with no valid input are left as they are and told (Report::Pass).
 // `beforeRow`, when set, is called with each row before it is converted, so
 // that a caller can tell which row a message of the core belongs to.
 // The views hear of the pass once, when it ends.

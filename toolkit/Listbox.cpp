@@ -108,6 +108,7 @@ public:
                                          kEditedCharsMax);
         if (line->text() != text)
             line->setText(text);
+        markEditor(line);
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model,
@@ -136,6 +137,9 @@ public:
         if (cut)
             option->text += QChar(0x2026);  // the same mark as the elision
         option->features |= QStyleOptionViewItem::HasDisplay;
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        if (foreground.canConvert<QBrush>())
+            option->palette.setBrush(QPalette::Text, foreground.value<QBrush>());
         option->styleObject = nullptr;
     }
 
@@ -215,6 +219,7 @@ private:
         m_edited = true;
         const QByteArray utf8 = text.toUtf8();
         m_model.setCellUtf8(row, column, std::string_view(utf8.constData(), utf8.size()));
+        markEditor(editor);
         if (!m_listbox.cellTextChange)
             return;
         const bool hadFocus = editor->hasFocus();
@@ -228,6 +233,19 @@ private:
                 window->activateWindow();
             editor->setFocus(Qt::ActiveWindowFocusReason);
         }
+    }
+
+    // The editor shows what the cell shows: text that cannot be used in the
+    // model's colour, with its reason as the tooltip.
+    void markEditor(QLineEdit *editor) const
+    {
+        const QVariant foreground = m_index.data(Qt::ForegroundRole);
+        QPalette palette = editor->palette();
+        palette.setBrush(QPalette::Text, foreground.canConvert<QBrush>()
+                                             ? foreground.value<QBrush>()
+                                             : m_listbox.palette().brush(QPalette::Text));
+        editor->setPalette(palette);
+        editor->setToolTip(m_index.data(Qt::ToolTipRole).toString());
     }
 
     Listbox &m_listbox;
@@ -248,6 +266,7 @@ ListboxDelegate *delegateOf(const Listbox &listbox)
 Listbox::Listbox(QWidget *parent) : QTableView(parent), m_model(new ListboxModel(this))
 {
     setModel(m_model);
+    m_model->problemForeground = QBrush(QColor(204, 0, 0));
     setItemDelegate(new ListboxDelegate(*this, *m_model));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

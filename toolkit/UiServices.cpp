@@ -71,6 +71,14 @@ void QtUiServices::message(const QString &text)
     box.exec();
 }
 
+bool QtUiServices::question(const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                    dialogParent());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString QtUiServices::openFile(const FileType &type)
 {
     const QString path = QFileDialog::getOpenFileName(dialogParent(), QString(), lastFolder(),

@@ -14,6 +14,8 @@ public:
 
     // One text, an OK button, modal.
     virtual void message(const QString &text) = 0;
+    // One text with Yes and No, modal; true for Yes.
+    virtual bool question(const QString &text) = 0;
     // The chosen file's path, or an empty text on cancel.
     virtual QString openFile(const FileType &type) = 0;
     virtual QString saveFile(const FileType &type, const QString &proposedName) = 0;
@@ -36,6 +38,7 @@ void rememberFolder(const QString &path);
 class QtUiServices final : public UiServices {
 public:
     void message(const QString &text) override;
+    bool question(const QString &text) override;
     QString openFile(const FileType &type) override;
     QString saveFile(const FileType &type, const QString &proposedName) override;
 };

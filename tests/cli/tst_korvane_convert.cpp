@@ -279,7 +279,7 @@ void TestKorvaneConvert::matchesGuiSaves_data()
     QTest::addRow("latitude first, CR LF, GRS 80 by name")
         << "latitude_first.txt" << QStringList{"--datum", "grs 80"} << 1 << none << table << 0;
     QTest::addRow("identifier first, CLARKE 1866 by index")
-        << "identifier_first.txt" << QStringList{"--datum=2"} << 2 << none << table << 0;
+        << "identifier_first.txt" << QStringList{"--datum=2"} << 2 << none << table << 1;
     QTest::addRow("Save Table's own header")
         << "save_table.txt" << QStringList() << 0 << none << table << 0;
     QTest::addRow("zone first, International 1924 by name")
@@ -298,7 +298,6 @@ void TestKorvaneConvert::matchesGuiSaves_data()
     QTest::addRow("failing line") << "failing_line.txt" << QStringList() << 0 << none << table << 1;
     QTest::addRow("four-field header: every line fails")
         << "four_fields.txt" << QStringList{"--output", "utm"} << 0 << none << utm << 1;
-    QTest::addRow("neither keyword") << "no_keyword.txt" << QStringList() << 0 << none << table << 0;
     QTest::addRow("empty file") << "empty.txt" << QStringList{"--output", "ll"} << 0 << none << ll << 0;
     QTest::addRow("header alone") << "header_only.txt" << QStringList() << 0 << none << table << 0;
 }
@@ -351,7 +350,7 @@ void TestKorvaneConvert::outputsReadBack()
     const Run whole = convert({QStringLiteral("geographic.txt")});
     QCOMPARE(whole.status, 0);
     const QList<QStringList> rows = table(whole.out);
-    QCOMPARE(rows.size(), 8);  // header and 7 points
+    QCOMPARE(rows.size(), 7);  // header and 6 points; a blank line is none
     const auto readBack = [this](const QByteArray &saved) {
         const QString path = dir->filePath(QStringLiteral("saved.txt"));
         QFile file(path);
@@ -372,22 +371,27 @@ void TestKorvaneConvert::outputsReadBack()
     // longitude and latitude computed back to the points.
     const Run back =
         readBack(convert({QStringLiteral("--output=utm"), QStringLiteral("geographic.txt")}).out);
-    QCOMPARE(back.status, 0);
     const QList<QStringList> backRows = table(back.out);
     QCOMPARE(backRows.size(), rows.size());
+    QByteArray polarLines;
     for (qsizetype r = 1; r < rows.size(); ++r) {
         for (int c = 2; c < 5; ++c)
             QCOMPARE(backRows[r][c], rows[r][c]);
-        // A zone text cannot say "polar": a UPS point read back as UTM lands
-        // elsewhere, in the GUI as here.
+        // A zone number cannot say "polar": a UPS point read back as UTM is
+        // no point, in the GUI as here.
         const double latitude = textToNumber(rows[r][1]);
-        if (latitude > 84 || latitude < -80)
+        if (latitude > 84 || latitude < -80) {
+            polarLines += ':' + QByteArray::number(r + 1) + ": No point has these coordinates\n";
             continue;
+        }
         for (int c = 0; c < 2; ++c) {
             QVERIFY2(std::abs(textToNumber(backRows[r][c]) - textToNumber(rows[r][c])) < 1e-7,
                      qPrintable(backRows[r].join(u' ') + " | " + rows[r].join(u' ')));
         }
     }
+    QCOMPARE(back.status, polarLines.isEmpty() ? 0 : 1);
+    QCOMPARE(QByteArray(back.err).replace(dir->filePath(QStringLiteral("saved.txt")).toUtf8(), ""),
+             polarLines);
 }
 
 void TestKorvaneConvert::fixedZone_data()
@@ -449,8 +453,7 @@ void TestKorvaneConvert::lineMessages_data()
 
     QTest::addRow("the failing line of a file")
         << QStringList{"failing_line.txt"} << QByteArray()
-        << QByteArray("failing_line.txt:3: Invalid grid zone format\n"
-                      "failing_line.txt:3: Unable to translate UTM to LL\n");
+        << QByteArray("failing_line.txt:3: Not a coordinate\n");
     QTest::addRow("every line of a file")
         << QStringList{"four_fields.txt"} << QByteArray()
         << QByteArray("four_fields.txt:2: Invalid grid zone format\n"
@@ -459,8 +462,7 @@ void TestKorvaneConvert::lineMessages_data()
                       "four_fields.txt:3: Unable to translate UTM to LL\n");
     QTest::addRow("standard input")
         << QStringList() << QByteArray("Zone\tEastings\tNorthings\n18\t500000\t0\nx\t500000\t0\n")
-        << QByteArray("(standard input):3: Invalid grid zone format\n"
-                      "(standard input):3: Unable to translate UTM to LL\n");
+        << QByteArray("(standard input):3: Not a coordinate\n");
 }
 
 void TestKorvaneConvert::lineMessages()
@@ -487,6 +489,10 @@ void TestKorvaneConvert::fileErrors_data()
     QTest::addRow("missing file among others: the others are converted")
         << QStringList{"missing.txt", "geographic.txt"}
         << QByteArray("korvane-convert: missing.txt: No such file or directory\n") << geographic;
+    QTest::addRow("neither keyword: no coordinate list")
+        << QStringList{"no_keyword.txt"}
+        << QByteArray("korvane-convert: no_keyword.txt: does not start with a coordinate list header\n")
+        << QByteArray();
     QTest::addRow("two columns without --zone")
         << QStringList{"two_columns.txt"}
         << "korvane-convert: two_columns.txt: " + noZone.toUtf8() + "\n" << QByteArray();
@@ -581,6 +587,17 @@ void TestKorvaneConvert::standardInput()
     QCOMPARE(file.status, 0);
     QCOMPARE(convert({}, withInput(input)).out, file.out);
     QCOMPARE(convert({QStringLiteral("-")}, withInput(input)).out, file.out);
+    // A blank input is an empty list; a blank first line with text after it
+    // is no coordinate list.
+    const Run blank = convert({}, withInput(" \n\t\r\n"));
+    QCOMPARE(blank.status, 0);
+    QCOMPARE(blank.out, "Longitude\tLatitude\tUTM Zone\tEastings\tNorthings" + eol);
+    const Run late = convert({}, withInput("\nLongitude\tLatitude\n-70\t-33\n"));
+    QCOMPARE(late.status, 2);
+    QCOMPARE(late.out, QByteArray());
+    QCOMPARE(late.err, QByteArray("korvane-convert: (standard input): does not start with a coordinate "
+                                  "list header\n"));
+
     // After --, a name that starts with a minus sign is a file.
     QCOMPARE(convert({QStringLiteral("--"), QStringLiteral("-")}, withInput(input)).out, file.out);
 }
@@ -617,10 +634,8 @@ void TestKorvaneConvert::severalFiles()
     QCOMPARE(mixed.out, convert({QStringLiteral("failing_line.txt")}).out
                             + withoutHeader(convert({}, withInput(input)).out)
                             + withoutHeader(first.out));
-    QCOMPARE(mixed.err, QByteArray("failing_line.txt:3: Invalid grid zone format\n"
-                                   "failing_line.txt:3: Unable to translate UTM to LL\n"
-                                   "(standard input):3: Invalid grid zone format\n"
-                                   "(standard input):3: Unable to translate UTM to LL\n"));
+    QCOMPARE(mixed.err, QByteArray("failing_line.txt:3: Not a coordinate\n"
+                                   "(standard input):3: Not a coordinate\n"));
 
     // A refused list adds nothing, not even the header.
     const Run refusedFirst = convert({QStringLiteral("two_columns.txt"), QStringLiteral("geographic.txt")});
@@ -714,14 +729,15 @@ void TestKorvaneConvert::zoneOptions_data()
     QTest::addColumn<QString>("zone");  // of the output's points; null: a usage error
 
     const QString refused;
-    for (const char *text : {"-19", "19S", "19s", "19 S", "19H", "19c", "19M"})
+    for (const char *text : {"-19", "19S", "19s", "19 S", "19H", "19c", "19M", "-19S"})
         QTest::addRow("--zone %s", text) << "--zone" << text << "-19";
-    for (const char *text : {"19", "+19", "19N", "19n", "19P", "19X", " 19 "})
+    for (const char *text : {"19", "+19", "19N", "19n", "19P", "19X", " 19 ", "019", "+19N"})
         QTest::addRow("--zone %s", text) << "--zone" << text << "19";
     QTest::addRow("--zone 1") << "--zone" << "1" << "1";
     QTest::addRow("--zone -60") << "--zone" << "-60" << "-60";
+    // The polar grid is no answer to the zone prompt yet.
     for (const char *text : {"0", "-0", "61", "62", "99", "-61", "19.9", "19.0", "1e1", "19I", "19O",
-                             "19Y", "-19S", "+19N", "19SS", "S19", "", "x", "0x13", "UPS N", "100"})
+                             "19Y", "-19N", "19SS", "S19", "", "x", "0x13", "UPS N", "100"})
         QTest::addRow("--zone '%s'", text) << "--zone" << text << refused;
 
     // A zone to project every point into; the points lie south.

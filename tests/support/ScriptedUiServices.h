@@ -12,6 +12,11 @@ public:
     ~ScriptedUiServices() override { UiServices::install(nullptr); }
 
     void message(const QString &text) override { messages << text; }
+    bool question(const QString &text) override
+    {
+        questions << text;
+        return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
+    }
     QString openFile(const FileType &type) override
     {
         openDialogs << type.name;
@@ -26,6 +31,8 @@ public:
     QStringList openAnswers;  // next answers; an empty text means Cancel
     QStringList saveAnswers;
     QStringList messages;     // texts of the message boxes, in order
+    QStringList questions;    // texts of the Yes/No questions, in order
+    QList<bool> questionAnswers;  // next answers; none left means No
     QStringList openDialogs;  // file type of each open dialog
     QStringList saveDialogs;  // "type|proposed name" of each save dialog
 };

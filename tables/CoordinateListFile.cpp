@@ -1,0 +1,39 @@
+#include "CoordinateListFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace CoordinateList {
+
+WholeFile readWholeFile(const QString &path)
+{
+    WholeFile whole;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        whole.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        whole.bytes.clear();
+        whole.error = QStringLiteral("The file \"%1\" could not be read: %2")
+                          .arg(QDir::toNativeSeparators(path), file.errorString());
+    }
+    return whole;
+}
+
+ListText::ListText(QByteArray bytes) : m_text(decodeToUtf8(std::move(bytes)))
+{
+    LineSplitter lines(std::string_view(m_text.constData(), std::size_t(m_text.size())));
+    const std::string_view header = lines.next();
+    m_data = lines.rest();
+    m_layout = recognizeHeader(QString::fromUtf8(header.data(), qsizetype(header.size())));
+    if (m_layout.kind == InputKind::Unknown)
+        m_refused = !QByteArrayView(m_text).trimmed().isEmpty();
+}
+
+QString importInsteadQuestion(const QString &fileName)
+{
+    return QStringLiteral("\"%1\" does not start with a coordinate list header. Import it as a "
+                          "table?")
+        .arg(fileName);
+}
+
+} // namespace CoordinateList
