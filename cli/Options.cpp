@@ -241,8 +241,10 @@ QString helpText()
         "FILE:LINE: line too long.\n"
         "\n"
         "Exit status is 0 if every line converted, 1 if some lines did not (their\n"
-        "output lines hold 0 and standard error names them as FILE:LINE: message),\n"
-        "and 2 for a usage, file or write error or a line too long.\n");
+        "output lines keep what was read and leave the computed fields empty, and\n"
+        "standard error names them as FILE:LINE: message), and 2 for a usage, file\n"
+        "or write error, a file whose first line is no such header, or a line too\n"
+        "long.\n");
 }
 
 QString versionText()
