@@ -335,6 +335,7 @@ bool Converter::convertPiece(std::string_view text, QIODevice &out)
     if (m_blankSoFar) {
         // Only blank lines may follow a blank first line.
         while (!lines.atEnd()) {
+            ++m_state.line;
             if (!isBlank(lines.next()))
                 return refuseNoList();
         }

@@ -159,8 +159,9 @@ private slots:
                                  "1.0000000000000000000000000000000000001\t2\n";
         CoordinateList::LineSplitter lines(text);
         lines.next();
+        CoordinateList::ReadState state;
         CoordinateList::readDataLines(table, lines,
-                                      CoordinateList::recognizeHeader(u"Longitude\tLatitude"));
+                                      CoordinateList::recognizeHeader(u"Longitude\tLatitude"), state);
         QCOMPARE(table.rowCount(), 3);
 
         QCOMPARE(cell(table, 0, 3), QStringLiteral("31"));
