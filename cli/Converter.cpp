@@ -23,7 +23,7 @@ using namespace CoordinateList;
 
 // Bytes asked of each read. A file comes in pieces this large; a pipe or a
 // terminal gives what it holds, so that each line is answered as it comes.
-constexpr std::size_t kReadBytes = std::size_t(1) << 20;
+constexpr std::size_t kReadBytes = kMaxLineBytes;
 constexpr std::size_t npos = std::size_t(-1);
 
 // As a whole file is taken for blank: nothing but ASCII white space.
@@ -219,24 +219,14 @@ bool Converter::process(bool atEnd, QIODevice &out)
         return process(atEnd, out);
     }
 
-    std::size_t cut = lastLineEnd(m_searched);
-    bool overlong = false;
+    const std::size_t cut = lastLineEnd(m_searched);
+    // What was left before this read holds no line ending, and one read is
+    // no longer than a line may be: only the piece's first line can be too
+    // long, when it ends only now.
     if (cut != npos && cut - m_start > kMaxLineBytes) {
-        // A read may bring a long line with its ending at once.
-        const std::size_t at = overlongLine(cut);
-        if (at != npos) {
-            overlong = true;
-            cut = at;
-        }
-    }
-    if (overlong) {
-        if (cut > m_start) {
-            const std::string_view text =
-                decodePiece({m_buffer.data() + m_start, cut - m_start}, m_encoding, m_decoded);
-            if (!convertPiece(text, out))
-                return false;
-        }
-        return refuseLongLine(m_state.line + 1);
+        const std::size_t firstEnd = firstLineEnd(m_searched);
+        if (firstEnd - m_start > kMaxLineBytes)
+            return refuseLongLine(m_state.line + 1);
     }
     if (cut != npos) {
         const std::string_view text =
@@ -262,28 +252,6 @@ bool Converter::process(bool atEnd, QIODevice &out)
         }
     }
     return true;
-}
-
-std::size_t Converter::overlongLine(std::size_t to) const
-{
-    const std::size_t unit = m_encoding == TextEncoding::Utf8 ? 1 : 2;
-    const std::size_t low = m_encoding == TextEncoding::Utf16BE ? 1 : 0;
-    const char *p = m_buffer.data();
-    std::size_t lineStart = m_start;
-    bool afterCr = false;
-    for (std::size_t i = m_start; i + unit <= to; i += unit) {
-        const char c = p[i + low];
-        const bool ending = (unit == 1 || p[i + 1 - low] == 0) && (c == '\n' || c == '\r');
-        if (!ending) {
-            afterCr = false;
-            continue;
-        }
-        if (!(afterCr && c == '\n') && i - lineStart > kMaxLineBytes)
-            return lineStart;
-        afterCr = c == '\r';
-        lineStart = i + unit;
-    }
-    return npos;
 }
 
 bool Converter::refuseLongLine(long long line)

@@ -56,9 +56,6 @@ private:
     // or 0 when there is none.
     std::size_t lastLineEnd(std::size_t from) const;
     std::size_t firstLineEnd(std::size_t from) const;
-    // Where the first line longer than kMaxLineBytes starts among the whole
-    // lines of [m_start, to), or npos.
-    std::size_t overlongLine(std::size_t to) const;
     bool refuseLongLine(long long line);  // false, with the refusal
 
     const Options &m_options;

@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QFile>
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +40,14 @@ int main(int argc, char *argv[])
     // Past a file size limit a write must fail with its reason, as in the
     // GUI, not end the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+
+#ifdef M_MMAP_THRESHOLD
+    // Each piece of the input takes and gives back buffers of a megabyte or
+    // two; kept in the heap, they are reused instead of being mapped and
+    // faulted in afresh for every piece.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
 
     QStringList arguments;
