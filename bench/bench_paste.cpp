@@ -123,7 +123,9 @@ void reader(benchmark::State &state, bool utm)
         Korvane::utmZone[1] = 0;
         state.ResumeTiming();
         CoordinateList::LineSplitter splitter(text);
-        CoordinateList::readDataLines(list.tableModel(), splitter, layout);
+        CoordinateList::ReadState read;
+        read.zoneInForce = {CoordinateText::Status::Ok, {0, 0, 15}};
+        CoordinateList::readDataLines(list.tableModel(), splitter, layout, read);
     }
     if (list.rowCount() != kLines)
         state.SkipWithError("the reader did not add one row per line");

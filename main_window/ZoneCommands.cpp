@@ -8,6 +8,7 @@
 #include "EntryRows.h"
 #include "Listbox.h"
 #include "MenuBar.h"
+#include "PassMessages.h"
 #include "PointRows.h"
 
 #include <QTabWidget>
@@ -60,9 +61,11 @@ Window1::ShownPoints Window1::shownPoints()
 
 void Window1::reprojectShownTable()
 {
-    // Every row from its longitude and latitude, checked or not; the core
-    // reports nothing for a geographic conversion.
+    // Every row from its longitude and latitude, checked or not; rows that
+    // hold no point are named once at the end.
     const ShownPoints shown = shownPoints();
-    if (shown.table)
-        reprojectTable(*shown.table, shown.point, PointSource::Geographic);
+    if (!shown.table)
+        return;
+    const PassMessages messages(PassMessages::Unit::Rows);
+    reprojectTable(*shown.table, shown.point, PointSource::Geographic, messages.rowHook());
 }

@@ -293,6 +293,12 @@ void TestKorvaneConvert::matchesGuiSaves_data()
         << "two_columns.txt" << QStringList{"--zone", "-19"} << 0 << "-19" << table << 0;
     QTest::addRow("two columns, northern zone by letter")
         << "two_columns.txt" << QStringList{"--zone=19N", "--output=utm"} << 0 << "19" << utm << 0;
+    QTest::addRow("two columns, zone with hemisphere letter")
+        << "two_columns.txt" << QStringList{"--zone=19S", "--output=utm"} << 0 << "19S" << utm << 0;
+    QTest::addRow("blank lines and trailing tabs")
+        << "blank_lines.txt" << QStringList() << 0 << none << table << 0;
+    QTest::addRow("degrees, minutes and seconds, decimal commas")
+        << "degrees.txt" << QStringList() << 0 << none << table << 1;
     QTest::addRow("--zone ignored where no zone is asked")
         << "zone_last.txt" << QStringList{"--zone", "5"} << 0 << none << table << 0;
     QTest::addRow("failing line") << "failing_line.txt" << QStringList() << 0 << none << table << 1;
@@ -382,6 +388,7 @@ void TestKorvaneConvert::outputsReadBack()
         const double latitude = textToNumber(rows[r][1]);
         if (latitude > 84 || latitude < -80) {
             polarLines += ':' + QByteArray::number(r + 1) + ": No point has these coordinates\n";
+            QCOMPARE(backRows[r][0], QString());
             continue;
         }
         for (int c = 0; c < 2; ++c) {
@@ -463,6 +470,9 @@ void TestKorvaneConvert::lineMessages_data()
     QTest::addRow("standard input")
         << QStringList() << QByteArray("Zone\tEastings\tNorthings\n18\t500000\t0\nx\t500000\t0\n")
         << QByteArray("(standard input):3: Not a coordinate\n");
+    QTest::addRow("blank lines keep their numbers")
+        << QStringList() << QByteArray("Longitude\tLatitude\n\n-70\t-33\n\n\n-70\t95\n")
+        << QByteArray("(standard input):6: No point has these coordinates\n");
 }
 
 void TestKorvaneConvert::lineMessages()

@@ -138,17 +138,20 @@ void TestFixedZoneDialog::spanOfTheLongitudes_data()
     QTest::addRow("-180 is zone 1") << Longitudes{"-180"} << 0 << true << "1 to 1" << "1";
     // Truncated toward zero: -0.67 gives 0, not -1.
     QTest::addRow("-190 gives 0") << Longitudes{"-190", "-100"} << 0 << true << "0 to 14" << "6";
-    QTest::addRow("empty cell counts as 0") << Longitudes{"-118", ""} << 0 << true << "11 to 31"
-                                            << "21";
-    QTest::addRow("not a number counts as 0") << Longitudes{"x", "100"} << 0 << true << "31 to 47"
-                                              << "39";
+    // Rows without a longitude are no points.
+    QTest::addRow("empty cell is no point") << Longitudes{"-118", ""} << 0 << true << "11 to 11"
+                                            << "11";
+    QTest::addRow("not a number is no point") << Longitudes{"x", "100"} << 0 << true << "47 to 47"
+                                              << "47";
+    QTest::addRow("degrees and minutes") << Longitudes{"70 30 W", "-65"} << 0 << true
+                                         << "19 to 20" << "19";
     QTest::addRow("boundary belongs east") << Longitudes{"-120", "6"} << 0 << true << "11 to 32"
                                            << "21";
     QTest::addRow("header row skipped") << Longitudes{"Lon", "-118", "-114"} << 1 << true
                                         << "11 to 12" << "11";
     QTest::addRow("header only") << Longitudes{"-100"} << 1 << true << "31 to 31" << "31";
-    QTest::addRow("no header: every row") << Longitudes{"Lon", "-118", "-114"} << 0 << true
-                                          << "11 to 31" << "21";
+    QTest::addRow("no header: a heading is no point") << Longitudes{"Lon", "-118", "-114"} << 0
+                                                      << true << "11 to 12" << "11";
 }
 
 void TestFixedZoneDialog::spanOfTheLongitudes()

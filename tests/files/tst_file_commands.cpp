@@ -1,6 +1,8 @@
 // File > Open, New and the three saves, used through the menus of the main
 // window with scripted file dialogs and the prompts answered as a user would.
 #include "CoordinateList.h"
+#include "CoordinateText.h"
+#include "ParseTextFileWindow.h"
 #include "ListboxModel.h"
 #include "MenuBar1.h"
 #include "SelectDatumDialog.h"
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -96,6 +99,8 @@ private slots:
     void openManyBadLinesShowsEachTextOnce_data();
     void openManyBadLinesShowsEachTextOnce();
     void openRefusesOverlongRow();
+    void openOffersImport_data();
+    void openOffersImport();
 
     void saveUtmSkipsUncheckedRows();
     void saveReadsBack_data();
@@ -220,13 +225,21 @@ QStringList TestFileCommands::row(int r) const
 
 void TestFileCommands::checkComputed(int r, bool geographicInput) const
 {
+    using CoordinateText::Kind;
+    const auto number = [this, r](int column, Kind kind) {
+        const QString text = cell(r, column);
+        const CoordinateText::Number read = CoordinateText::readNumber(QStringView(text), kind);
+        if (!read.ok())
+            qFatal("cell %d,%d does not read: %s", r, column, qPrintable(text));
+        return read.value;
+    };
     const double zone = textToNumber(cell(r, 3));
     const bool north = zone >= 0;
     if (geographicInput) {
         int z;
         bool northp;
         double x, y;
-        GeographicLib::UTMUPS::Forward(textToNumber(cell(r, 2)), textToNumber(cell(r, 1)), z,
+        GeographicLib::UTMUPS::Forward(number(2, Kind::Latitude), number(1, Kind::Longitude), z,
                                        northp, x, y, int(std::abs(zone)));
         QCOMPARE(northp, north);
         QVERIFY2(std::abs(textToNumber(cell(r, 4)) - x) < 1e-3, qPrintable(cell(r, 4)));
@@ -265,9 +278,9 @@ void TestFileCommands::openRecognisesHeaders_data()
     QTest::addRow("latitude first, capitals")
         << QByteArray("LATITUDE\tLONGITUDE\n-33.5\t-70.25\n") << "LL" << "geo"
         << QStringList{"  1\t-70.25\t-33.5\t-19\t*\t*"} << QStringList();
-    QTest::addRow("identifier before the coordinates")
+    QTest::addRow("identifier before the coordinates: no longitude")
         << QByteArray("Id\tLongitude\tLatitude\nP1\t-70\t-33\n") << "LL" << "geo"
-        << QStringList{"  1\tP1\t-70\t-31\t*\t*"} << QStringList();
+        << QStringList{"  1\tP1\t-70\t\t\t"} << QStringList{"Not a coordinate (1 line: 2)"};
     QTest::addRow("file texts kept in geographic cells")
         << QByteArray("longitude\tlatitude\n-70.10\t  -33.0  \textra\n") << "LL" << "geo"
         << QStringList{"  1\t-70.10\t  -33.0  \t-19\t*\t*"} << QStringList();
@@ -296,26 +309,48 @@ void TestFileCommands::openRecognisesHeaders_data()
     QTest::addRow("four-field header: no zone, conversion fails")
         << QByteArray("Zone\tEastings\tNorthings\tName\n406000\t6347000\n-19\t406000\t6347000\tA\n")
         << "UTM" << "utm"
-        << QStringList{"  1\t0\t0\t0\t406000\t6347000", "  2\t0\t0\t0\t-19\t406000"}
+        << QStringList{"  1\t\t\t\t406000\t6347000", "  2\t\t\t\t-19\t406000"}
         << QStringList{invalidZone + " (2 lines: 2, 3)", unableToTranslate + " (2 lines: 2, 3)"};
-    QTest::addRow("failed line writes 0, not the previous point")
-        << QByteArray("Zone\tEastings\tNorthings\n18\t500123\t4649776\nx\t500123\t4649776\n")
-        << "UTM" << "utm" << QStringList{"  1\t*\t*\t18\t500123\t4649776", "  2\t0\t0\t0\t500123\t4649776"}
-        << QStringList{invalidZone + " (1 line: 3)", unableToTranslate + " (1 line: 3)"};
-    QTest::addRow("neither keyword")
-        << QByteArray("Name\tValue\nfoo\tbar\n") << "?" << "-" << QStringList{"  1\t\t\t\t\t"}
+    QTest::addRow("line that does not read gets empty cells, not the previous point")
+        << QByteArray("Zone\tEastings\tNorthings\n18\t500123\t4649776\nx\t500123\t4649776\n"
+                      "18\t5OO123\t4649776\n")
+        << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t18\t500123\t4649776", "  2\t\t\tx\t500123\t4649776",
+                       "  3\t\t\t18\t5OO123\t4649776"}
+        << QStringList{"Not a coordinate (2 lines: 3, 4)"};
+    QTest::addRow("geographic lines that do not read")
+        << QByteArray("Longitude\tLatitude\n-70,6693\t-33.4489\n33S\t-33\n-70\t95\n-70\n")
+        << "LL" << "geo"
+        << QStringList{"  1\t-70,6693\t-33.4489\t-19\t*\t*", "  2\t33S\t-33\t\t\t",
+                       "  3\t-70\t95\t\t\t", "  4\t-70\t\t\t\t"}
+        << QStringList{"Not a coordinate (2 lines: 3, 5)",
+                       "No point has these coordinates (1 line: 4)"};
+    QTest::addRow("degrees, minutes and seconds")
+        << QByteArray("Latitude\tLongitude\n33\xC2\xB0" "26'56.1\"S\t70\xC2\xB0" "40'09\"W\n"
+                      "S33 26.935\t70 40 9 W\n")
+        << "LL" << "geo"
+        << QStringList{QString::fromUtf8("  1\t70°40'09\"W\t33°26'56.1\"S\t-19\t*\t*"),
+                       "  2\t70 40 9 W\tS33 26.935\t-19\t*\t*"}
         << QStringList();
-    QTest::addRow("empty file") << QByteArray() << "?" << "-" << QStringList{"  1\t\t\t\t\t"}
-                                << QStringList();
+    QTest::addRow("zone letters")
+        << QByteArray("UTM Zone\tEastings\tNorthings\n19H\t346000\t6297000\n19 S\t346000\t6297000\n"
+                      "19N\t346000\t4297000\n-19N\t346000\t6297000\n")
+        << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t-19\t346000\t6297000", "  2\t*\t*\t-19\t346000\t6297000",
+                       "  3\t*\t*\t19\t346000\t4297000", "  4\t\t\t-19N\t346000\t6297000"}
+        << QStringList{invalidZone + " (1 line: 5)", unableToTranslate + " (1 line: 5)"};
+    QTest::addRow("empty file") << QByteArray() << "?" << "-" << QStringList() << QStringList();
     QTest::addRow("header only, geographic")
-        << QByteArray("Longitude\tLatitude\n") << "LL" << "geo" << QStringList{"  1\t\t\t31\t*\t0"}
+        << QByteArray("Longitude\tLatitude\n") << "LL" << "geo" << QStringList() << QStringList();
+    QTest::addRow("blank lines and trailing tabs")
+        << QByteArray("Zone\tEastings\tNorthings\n\n-19\t406000\t6347000\t\t\n  \t\n"
+                      "18\t500123\t4649776\t\n\n")
+        << "UTM" << "utm"
+        << QStringList{"  1\t*\t*\t-19\t406000\t6347000", "  2\t*\t*\t18\t500123\t4649776"}
         << QStringList();
-    QTest::addRow("header only, unknown") << QByteArray("Points\n") << "?" << "-"
-                                          << QStringList{"  1\t\t\t\t\t"} << QStringList();
-    QTest::addRow("blank lines are points")
+    QTest::addRow("blank lines are no points")
         << QByteArray("Longitude\tLatitude\n1\t2\n\n3\t4\n\n") << "LL" << "geo"
-        << QStringList{"  1\t1\t2\t31\t*\t*", "  2\t\t\t31\t*\t0", "  3\t3\t4\t31\t*\t*",
-                       "  4\t\t\t31\t*\t0"}
+        << QStringList{"  1\t1\t2\t31\t*\t*", "  2\t3\t4\t31\t*\t*"}
         << QStringList();
     QTest::addRow("CR line endings")
         << QByteArray("Longitude\tLatitude\r-70\t-33\r1\t-0\r") << "LL" << "geo"
@@ -352,6 +387,47 @@ void TestFileCommands::openRecognisesHeaders()
     }
 }
 
+// A file that is no coordinate list (a spreadsheet's CSV) is not shown as
+// empty rows: nothing changes, and the import is offered in its place.
+void TestFileCommands::openOffersImport_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("yes");
+    const QByteArray csv("\xEF\xBB\xBFStation,Latitude,Longitude\r\n\"Station, north\",-33.4,-70.6\r\n");
+    QTest::addRow("CSV, declined") << csv << false;
+    QTest::addRow("CSV, imported") << csv << true;
+    QTest::addRow("header line only") << QByteArray("Points\n") << false;
+    QFile binary(QStringLiteral(KORVANE_TEST_DATA "/binary.dat"));
+    QVERIFY(binary.open(QIODevice::ReadOnly));
+    QTest::addRow("binary bytes") << binary.readAll() << false;
+}
+
+void TestFileCommands::openOffersImport()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, yes);
+    w->PushButton1_Action();
+    w->Listbox1->setCell(0, 1, QStringLiteral("-70"));
+    w->setWindowTitle(QStringLiteral("before"));
+    const QString path = writeFile(QStringLiteral("stations.csv"), content);
+
+    ui->questionAnswers << yes;
+    if (yes)
+        answer<ParseTextFileWindow>([](ParseTextFileWindow *d) { d->reject(); });
+    ui->openAnswers << path;
+    trigger(QStringLiteral("FileOpen"));
+
+    QCOMPARE(ui->questions,
+             QStringList{"\"stations.csv\" does not start with a coordinate list header. Import it "
+                         "as a table?"});
+    QCOMPARE(watch.shown, yes ? QStringList{"ParseTextFileWindow"} : QStringList());
+    QCOMPARE(w->windowTitle(), QStringLiteral("before"));
+    QCOMPARE(w->Listbox1->rowCount(), 1);
+    QCOMPARE(cell(0, 1), QStringLiteral("-70"));
+    QCOMPARE(Korvane::npts, 1);
+    QCOMPARE(ui->messages, QStringList());
+}
+
 void TestFileCommands::openNumbersRows()
 {
     QByteArray content("Longitude\tLatitude\n");
@@ -372,7 +448,8 @@ void TestFileCommands::openAsksForZone_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("zones");
     QTest::addRow("south") << "-19" << QStringList{"-19", "18", "18"};
-    QTest::addRow("fraction truncated") << "19.8" << QStringList{"19", "18", "18"};
+    QTest::addRow("hemisphere letter") << "19S" << QStringList{"-19", "18", "18"};
+    QTest::addRow("band letter") << "19h" << QStringList{"-19", "18", "18"};
 }
 
 void TestFileCommands::openAsksForZone()
@@ -399,6 +476,8 @@ void TestFileCommands::openRefusedZone_data()
     QTest::addRow("cancel") << QString();
     QTest::addRow("zero") << "0";
     QTest::addRow("small fraction") << "-0.5";
+    QTest::addRow("no such zone") << "61";
+    QTest::addRow("text after the zone") << "19 south";
 }
 
 // A refused zone changes nothing: the prompts come before the table, its
@@ -554,29 +633,27 @@ void TestFileCommands::openBadInput_data()
     QTest::addColumn<int>("messages");
 
     const QChar nul(0);
-    QTest::addRow("binary bytes") << "binary.dat" << "?" << 4
-                                  << QList<Cell>{{0, 0, "  1"}, {3, 0, "  4"}, {3, 1, ""}} << 0;
     QTest::addRow("NUL bytes kept as text")
         << "nul_bytes.txt" << "LL" << 2
-        << QList<Cell>{{0, 1, QString("-70") + nul + "junk"}, {0, 3, "-19"},
-                       {1, 1, QString(2, nul)}, {1, 2, QString(nul)}, {1, 3, "31"}}
-        << 0;
+        << QList<Cell>{{0, 1, QString("-70") + nul + "junk"}, {0, 3, ""},
+                       {1, 1, QString(2, nul)}, {1, 2, QString(nul)}, {1, 3, ""}}
+        << 1;
     QTest::addRow("very long line")
         << "long_line.txt" << "LL" << 2
-        << QList<Cell>{{0, 1, QString(8000, u'1')}, {0, 3, "31"}, {0, 5, "0"}, {1, 3, "-19"}} << 0;
-    QTest::addRow("thousands of tabs: not a three-field line")
+        << QList<Cell>{{0, 1, QString(8000, u'1')}, {0, 3, ""}, {0, 5, ""}, {1, 3, "-19"}} << 1;
+    QTest::addRow("thousands of trailing tabs: still a three-field line")
         << "many_tabs.txt" << "UTM" << 2
-        << QList<Cell>{{0, 3, "0"}, {0, 4, "-19"}, {0, 5, "406000"}, {0, 1, "0"}, {1, 3, "-19"}}
-        << 2;
-    QTest::addRow("1e400 and nan read as 0")
-        << "odd_numbers.txt" << "LL" << 3
-        << QList<Cell>{{0, 1, "1e400"}, {0, 2, "nan"}, {0, 3, "31"}, {0, 5, "0"},
-                       {1, 1, "inf"}, {1, 3, "31"}, {2, 3, "-19"}}
+        << QList<Cell>{{0, 3, "-19"}, {0, 4, "406000"}, {0, 5, "6347000"}, {1, 3, "-19"}}
         << 0;
+    QTest::addRow("1e400, nan and inf do not read")
+        << "odd_numbers.txt" << "LL" << 3
+        << QList<Cell>{{0, 1, "1e400"}, {0, 2, "nan"}, {0, 3, ""}, {0, 5, ""},
+                       {1, 1, "inf"}, {1, 3, ""}, {2, 3, "-19"}}
+        << 1;
     QTest::addRow("zone beyond 64 bits")
         << "huge_zone.txt" << "UTM" << 2
-        << QList<Cell>{{0, 3, "9223372036854775807"}, {0, 1, "0"}, {0, 2, "0"},
-                       {1, 3, "-9223372036854775808"}, {1, 1, "0"}}
+        << QList<Cell>{{0, 3, "99999999999999999999"}, {0, 1, ""}, {0, 2, ""},
+                       {1, 3, "-99999999999999999999"}, {1, 1, ""}}
         << 2;
     QTest::addRow("longitude -1e300 in the south")
         << "huge_longitude.txt" << "LL" << 2
@@ -585,9 +662,8 @@ void TestFileCommands::openBadInput_data()
         << 0;
     QTest::addRow("zone -1e300 and 1e300")
         << "zone_1e300.txt" << "UTM" << 2
-        << QList<Cell>{{0, 3, "-9223372036854775808"}, {0, 1, "0"}, {0, 2, "0"},
-                       {1, 3, "9223372036854775807"}, {1, 1, "0"}}
-        << 2;
+        << QList<Cell>{{0, 3, "-1e300"}, {0, 1, ""}, {0, 2, ""}, {1, 3, "1e300"}, {1, 1, ""}}
+        << 1;
     QTest::addRow("Latin-1 file")
         << "latin1.txt" << "LL" << 1
         << QList<Cell>{{0, 1, QString::fromUtf8("-70\xC2\xB0")}, {0, 2, QString::fromUtf8("-33\xC2\xB0")},
@@ -624,7 +700,7 @@ void TestFileCommands::openEncodings_data()
     };
     const QString list = QString::fromUtf8("Longitude\tLatitude\r\n-70\xC2\xB0\t-33\r\n10\t45 caf\xC3\xA9\r\n");
     const QList<Cell> listCells{{0, 1, QString::fromUtf8("-70\xC2\xB0")}, {0, 3, "-19"},
-                                {1, 2, QString::fromUtf8("45 caf\xC3\xA9")}, {1, 3, "32"}};
+                                {1, 2, QString::fromUtf8("45 caf\xC3\xA9")}, {1, 3, ""}};
     QTest::addRow("UTF-16 LE with its mark") << utf16(list, false) << listCells;
     QTest::addRow("UTF-16 BE with its mark") << utf16(list, true) << listCells;
     QTest::addRow("one Latin-1 byte keeps the UTF-8 text right")
@@ -647,7 +723,10 @@ void TestFileCommands::openEncodings()
     QCOMPARE(w->Listbox1->rowCount(), int(content.count('\n')) - 1);
     for (const Cell &c : cells)
         QCOMPARE(cell(c.row, c.column), c.text);
-    QCOMPARE(ui->messages, QStringList());
+    // "45 café" is no latitude: kept, and named.
+    const bool cafe = std::any_of(cells.begin(), cells.end(),
+                                  [](const Cell &c) { return c.text.contains(u"caf"); });
+    QCOMPARE(ui->messages, cafe ? QStringList{"Not a coordinate (1 line: 3)"} : QStringList());
     checkComputed(0, Korvane::DataAsEntered == "LL");
 
     // What was read is saved as UTF-8 and reads back the same.
@@ -692,7 +771,7 @@ void TestFileCommands::openManyBadLinesShowsEachTextOnce()
     ui->messages.clear();
     w->Listbox1->editCell(1, 3);
     QVERIFY(w->Listbox1->cellEditor());
-    QTest::keyClicks(w->Listbox1->cellEditor(), "x");
+    QTest::keyClicks(w->Listbox1->cellEditor(), "0");
     QCOMPARE(ui->messages, (QStringList{invalidZone, unableToTranslate}));
 }
 
@@ -726,7 +805,7 @@ void TestFileCommands::openRefusesOverlongRow()
     open(fine);
     QCOMPARE(w->Listbox1->rowCount(), 3);
     QCOMPARE(cell(2, 2).size(), 500);
-    open(writeFile(QStringLiteral("utm.txt"), "Zone\tEastings\tNorthings\n-19\t406000\t6347000" + QByteArray(3000, '0') + "\n"));
+    open(writeFile(QStringLiteral("utm.txt"), "Zone\tEastings\tNorthings\n-19\t406000\t6347000." + QByteArray(3000, '0') + "\n"));
     QCOMPARE(w->Listbox1->rowCount(), 1);
     QCOMPARE(cell(0, 3), QStringLiteral("-19"));
 }

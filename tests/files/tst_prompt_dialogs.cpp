@@ -76,10 +76,16 @@ void TestPromptDialogs::zoneAnswers_data()
 
     QTest::addRow("south") << "-19" << "return" << -19LL << 5LL;
     QTest::addRow("north") << "19" << "okay" << 19LL << 15LL;
-    QTest::addRow("fraction truncated") << "19.8" << "return" << 19LL << 15LL;
-    QTest::addRow("small negative is no zone") << "-0.5" << "return" << 0LL << 15LL;
-    QTest::addRow("not a number") << "abc" << "return" << 0LL << 15LL;
-    QTest::addRow("out of range kept as typed") << "75" << "return" << 75LL << 15LL;
+    QTest::addRow("hemisphere letter") << "19S" << "return" << -19LL << 5LL;
+    QTest::addRow("northern band letter") << "19p" << "return" << 19LL << 15LL;
+    QTest::addRow("southern band letter") << "33 H" << "okay" << -33LL << 5LL;
+    // What does not read is no zone (0), which the caller refuses; the band
+    // stays as it was.
+    QTest::addRow("fraction is no zone") << "19.8" << "return" << 0LL << 7LL;
+    QTest::addRow("small negative is no zone") << "-0.5" << "return" << 0LL << 7LL;
+    QTest::addRow("not a number") << "abc" << "return" << 0LL << 7LL;
+    QTest::addRow("out of range is no zone") << "75" << "return" << 0LL << 7LL;
+    QTest::addRow("letter against the sign") << "-19N" << "return" << 0LL << 7LL;
     // Cancel leaves the band as it was (7 from init of this case).
     QTest::addRow("escape after typing") << "33" << "escape" << 0LL << 7LL;
     QTest::addRow("cancel button after typing") << "-33" << "cancel" << 0LL << 7LL;

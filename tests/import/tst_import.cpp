@@ -559,7 +559,7 @@ void TestImport::okayGeographic_data()
         << QList<qint64>{0, 2, 3, 4, 5, 6};
     QTest::addRow("first row 1: no header, header line is data")
         << nameLonLatElev << Choose{"1", {}, "2", "3"} << false
-        << QStringList{"0|Name|Lon|Lat|*|*|*|Elev", "1|A|-70|-33|*|*|*|5", "2|B|10.50|50|*|*|*|6"}
+        << QStringList{"0|Name|Lon|Lat||||Elev", "1|A|-70|-33|*|*|*|5", "2|B|10.50|50|*|*|*|6"}
         << QStringList{"Row", "", "Longitude", "Latitude", "Easting", "Northing", "Zone", ""}
         << QList<qint64>{0, 2, 3, 4, 5, 6};
     QTest::addRow("first row 3: two lines left out")
@@ -570,7 +570,7 @@ void TestImport::okayGeographic_data()
     for (const char *junk : {"0", "-5", "abc", ""}) {
         QTest::addRow("first row \"%s\" reads as 1", junk)
             << nameLonLatElev << Choose{junk, {}, "2", "3"} << false
-            << QStringList{"0|Name|Lon|Lat|*|*|*|Elev", "1|A|-70|-33|*|*|*|5", "2|B|10.50|50|*|*|*|6"}
+            << QStringList{"0|Name|Lon|Lat||||Elev", "1|A|-70|-33|*|*|*|5", "2|B|10.50|50|*|*|*|6"}
             << QStringList{"Row", "", "Longitude", "Latitude", "Easting", "Northing", "Zone", ""}
             << QList<qint64>{0, 2, 3, 4, 5, 6};
     }
@@ -626,15 +626,17 @@ void TestImport::okayGeographic()
 
 void TestImport::okayValues()
 {
-    // A word in a coordinate cell reads as 0; the equator counts as north.
-    QVERIFY(import(writeFile("t.txt", "P,-70,-33\nQ,x,0\n"), Choose{"1", {}, "2", "3"}));
-    QCOMPARE(w->Listbox2->rowCount(), 2);
+    // A word in a coordinate cell is no point: empty computed cells; the
+    // equator counts as north.
+    QVERIFY(import(writeFile("t.txt", "P,-70,-33\nQ,x,0\nR,10,0\n"), Choose{"1", {}, "2", "3"}));
+    QCOMPARE(w->Listbox2->rowCount(), 3);
     QCOMPARE(w->Listbox2->cell(0, 6), QStringLiteral("-19"));
     checkGeographic(0, 2, 3, 4);
     QCOMPARE(parsedRow(1).mid(0, 4), (QStringList{"1", "Q", "x", "0"}));
-    QCOMPARE(w->Listbox2->cell(1, 5), QStringLiteral("0"));
-    QCOMPARE(w->Listbox2->cell(1, 6), QStringLiteral("31"));
-    checkGeographic(1, 2, 3, 4);
+    QCOMPARE(parsedRow(1).mid(4, 3), (QStringList{"", "", ""}));
+    QCOMPARE(w->Listbox2->cell(2, 5), QStringLiteral("0"));
+    QCOMPARE(w->Listbox2->cell(2, 6), QStringLiteral("32"));
+    checkGeographic(2, 2, 3, 4);
 }
 
 void TestImport::okayUtm_data()
@@ -699,9 +701,10 @@ void TestImport::okayUtm()
         if (messages.isEmpty()) {
             checkUtm(r + 1, s + 2, s + 2);
         } else {
-            // A rejected zone shows 0, never another row's point.
-            QCOMPARE(w->Listbox2->cell(r + 1, s + 3), QStringLiteral("0"));
-            QCOMPARE(w->Listbox2->cell(r + 1, s + 4), QStringLiteral("0"));
+            // A rejected zone leaves the point's cells empty, never 0 or
+            // another row's point.
+            QCOMPARE(w->Listbox2->cell(r + 1, s + 3), QString());
+            QCOMPARE(w->Listbox2->cell(r + 1, s + 4), QString());
         }
     }
     if (zones == QStringList{"33"}) {

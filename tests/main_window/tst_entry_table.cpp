@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QBrush>
 #include <QTest>
 
 #include <limits>
@@ -115,13 +116,14 @@ void clickRow(Window1 &w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModif
 }
 
 // Adds rows with the button; each row's Longitude holds its number, so that
-// a row shows where it came from.
+// a row shows where it came from, and its latitude is 0.
 void addNumberedRows(Window1 &w, int count)
 {
     for (int i = 0; i < count; ++i) {
         QTest::mouseClick(w.PushButton1, Qt::LeftButton);
         const int row = w.Listbox1->rowCount() - 1;
         w.Listbox1->setCell(row, 1, w.Listbox1->cell(row, 0));
+        w.Listbox1->setCell(row, 2, QStringLiteral("0"));
     }
     w.Listbox1->setFocus();  // closes the editor
 }
@@ -144,10 +146,12 @@ private slots:
     void typedPointConvertsAtOnce();
     void typedPointShowsOfficialZoneAndTwelveDigits_data();
     void typedPointShowsOfficialZoneAndTwelveDigits();
-    void firstDigitConvertsWithEmptyLatitude();
+    void firstDigitWaitsForLatitude();
+    void typedCellThatDoesNotReadIsMarked_data();
+    void typedCellThatDoesNotReadIsMarked();
     void zoneWithoutEastingChangesNothing();
     void typedUtmConvertsBack();
-    void leadingMinusInZoneReportsThenConverts();
+    void leadingMinusInZoneMarksThenConverts();
     void editorSurvivesRealMessageBoxes();
     void tabMovesThroughInputColumns_data();
     void tabMovesThroughInputColumns();
@@ -165,7 +169,7 @@ private slots:
     void datumChangeRecalculatesGeographicRows();
     void equalAxesGiveEqualRows();
     void enteredUtmRecomputesGeographicColumns();
-    void failedRowsInPassGetZero();
+    void rowsThatDoNotReadAreKeptInPass();
     void datumPromptLeavesRowsAlone();
     void datumChangeKeepsSelectionAndPlace();
 
@@ -254,17 +258,21 @@ void TestEntryTable::typedPointShowsOfficialZoneAndTwelveDigits()
     QVERIFY(m_ui->messages.isEmpty());
 }
 
-void TestEntryTable::firstDigitConvertsWithEmptyLatitude()
+void TestEntryTable::firstDigitWaitsForLatitude()
 {
     QTest::mouseClick(w->PushButton1, Qt::LeftButton);
     type(*w, "5");
-    QCOMPARE(w->Listbox1->cell(0, 2), QString());
-    QCOMPARE(utmCells(*w, 0), forward(5, 0));
-    QCOMPARE(w->Listbox1->cell(0, 3), QStringLiteral("31"));
-    // Each keystroke converts again: "-" reads as 0, "-7" as -7.
+    QCOMPARE(utmCells(*w, 0), (QStringList{QString(), QString(), QString()}));
+    key(*w, Qt::Key_Tab);
+    type(*w, "1");
+    QCOMPARE(utmCells(*w, 0), forward(5, 1));
+    // Each keystroke converts again; "-" alone is no latitude yet.
     key(*w, Qt::Key_Backspace);
-    type(*w, "-7");
-    QCOMPARE(utmCells(*w, 0), forward(-7, 0));
+    type(*w, "-");
+    QCOMPARE(utmCells(*w, 0), (QStringList{QString(), QString(), QString()}));
+    type(*w, "7");
+    QCOMPARE(utmCells(*w, 0), forward(5, -7));
+    QVERIFY(m_ui->messages.isEmpty());
 }
 
 void TestEntryTable::zoneWithoutEastingChangesNothing()
@@ -305,18 +313,22 @@ void TestEntryTable::typedUtmConvertsBack()
     QVERIFY(m_ui->messages.isEmpty());
 }
 
-void TestEntryTable::leadingMinusInZoneReportsThenConverts()
+void TestEntryTable::leadingMinusInZoneMarksThenConverts()
 {
     typeGeographicRow(*w, "-70", "-33");
     const QStringList utm = utmCells(*w, 0);
     w->Listbox1->editCell(0, 3);
     type(*w, "-");
-    QCOMPARE(m_ui->messages, (QStringList{invalidZone, unableToTranslate}));
-    QCOMPARE(w->Listbox1->cell(0, 1), QStringLiteral("0"));
-    QCOMPARE(w->Listbox1->cell(0, 2), QStringLiteral("0"));
+    QVERIFY(m_ui->messages.isEmpty());
+    QCOMPARE(w->Listbox1->cell(0, 1), QString());
+    QCOMPARE(w->Listbox1->cell(0, 2), QString());
+    const QModelIndex zone = w->Listbox1->model()->index(0, 3);
+    QCOMPARE(zone.data(Qt::ToolTipRole).toString(), QStringLiteral("Not a coordinate"));
     type(*w, "19");
     QCOMPARE(w->Listbox1->cell(0, 3), QStringLiteral("-19"));
-    QCOMPARE(m_ui->messages.size(), 2);
+    QVERIFY(!zone.data(Qt::ToolTipRole).isValid());
+    QVERIFY(!zone.data(Qt::ForegroundRole).isValid());
+    QVERIFY(m_ui->messages.isEmpty());
     QVERIFY(qAbs(w->Listbox1->cell(0, 1).toDouble() + 70) < 1e-8);
     QVERIFY(qAbs(w->Listbox1->cell(0, 2).toDouble() + 33) < 1e-8);
     QCOMPARE(utmCells(*w, 0), utm);
@@ -331,13 +343,14 @@ void TestEntryTable::editorSurvivesRealMessageBoxes()
     w->Listbox1->editCell(0, 3);
     QStringList shown;
     answerMessageBoxes(shown, 2);
-    type(*w, "-");
+    type(*w, "0");  // no such zone: told as it comes
     QCOMPARE(shown, (QStringList{invalidZone, unableToTranslate}));
     QLineEdit *e = editor(*w);
     QVERIFY(e);
-    QCOMPARE(e->text(), QStringLiteral("-"));
+    QCOMPARE(e->text(), QStringLiteral("0"));
     QCOMPARE(e->cursorPosition(), 1);
-    type(*w, "19");
+    key(*w, Qt::Key_Backspace);
+    type(*w, "-19");
     QCOMPARE(e->text(), QStringLiteral("-19"));
     QVERIFY(qAbs(w->Listbox1->cell(0, 2).toDouble() + 33) < 1e-8);
     m_ui = std::make_unique<ScriptedUiServices>();
@@ -544,8 +557,11 @@ void TestEntryTable::tabPastTheTableLeavesIt()
         Korvane::utm2ll(643735, 5540300, longitude, latitude, Korvane::ZoneArray{0, 32, 15});
         QCOMPARE(w->Listbox1->cell(0, 1), numberToText(longitude));
         QCOMPARE(w->Listbox1->cell(0, 2), numberToText(latitude));
+    } else if (back) {
+        // No latitude yet: nothing computed.
+        QCOMPARE(utmCells(*w, 0), (QStringList{QString(), QString(), QString()}));
     } else {
-        QCOMPARE(utmCells(*w, 0), forward(10, back ? 0 : 50));
+        QCOMPARE(utmCells(*w, 0), forward(10, 50));
     }
     QVERIFY(m_ui->messages.isEmpty());
 }
@@ -559,7 +575,9 @@ void TestEntryTable::hugeInputsConvertWithoutOverflow_data()
     QTest::addRow("longitude -1e300 in the south") << false << QStringList{"-1e300", "-33"} << max;
     QTest::addRow("longitude 1e300 in the south") << false << QStringList{"1e300", "-33"} << "-" + max;
     QTest::addRow("zone -1e300") << true << QStringList{"-1e300", "500000", "6000000"} << "-1e300";
-    QTest::addRow("zone 1e300") << true << QStringList{"1e300", "500000", "6000000"} << "1e300";
+    QTest::addRow("zone 99999999999999999999") << true
+                                               << QStringList{"99999999999999999999", "500000", "6000000"}
+                                               << "99999999999999999999";
 }
 
 // Zones beyond 64 bits, typed or computed, neither overflow nor crash; a typed
@@ -578,11 +596,15 @@ void TestEntryTable::hugeInputsConvertWithoutOverflow()
         type(*w, typed[i]);
     }
     QCOMPARE(w->Listbox1->cell(0, 3), zone);
-    const QStringList refused{invalidZone, unableToTranslate};
+    // A zone of too many digits is one of no number; "-1e300" no zone at all.
+    const bool invalid = zone.startsWith(u'9');
     if (utmMode) {
-        QCOMPARE(m_ui->messages.mid(m_ui->messages.size() - 2), refused);
-        QCOMPARE(w->Listbox1->cell(0, 1), QStringLiteral("0"));
-        QCOMPARE(w->Listbox1->cell(0, 2), QStringLiteral("0"));
+        const QStringList refused{invalidZone, unableToTranslate};
+        QCOMPARE(m_ui->messages.isEmpty(), !invalid);
+        if (invalid)
+            QCOMPARE(m_ui->messages.mid(m_ui->messages.size() - 2), refused);
+        QCOMPARE(w->Listbox1->cell(0, 1), QString());
+        QCOMPARE(w->Listbox1->cell(0, 2), QString());
     } else {
         QVERIFY(m_ui->messages.isEmpty());
     }
@@ -591,7 +613,9 @@ void TestEntryTable::hugeInputsConvertWithoutOverflow()
     pickDatum(*w, 2);
     QCOMPARE(w->Listbox1->cell(0, 3), zone);
     // A pass tells each text once, with the rows it concerns.
-    const QStringList refusedInPass{invalidZone + " (1 row: 1)", unableToTranslate + " (1 row: 1)"};
+    const QStringList refusedInPass = invalid
+        ? QStringList{invalidZone + " (1 row: 1)", unableToTranslate + " (1 row: 1)"}
+        : QStringList{QStringLiteral("Not a coordinate (1 row: 1)")};
     QCOMPARE(m_ui->messages.mid(shown), utmMode ? refusedInPass : QStringList());
 }
 
@@ -657,22 +681,73 @@ void TestEntryTable::enteredUtmRecomputesGeographicColumns()
     QVERIFY(m_ui->messages.isEmpty());
 }
 
-void TestEntryTable::failedRowsInPassGetZero()
+void TestEntryTable::rowsThatDoNotReadAreKeptInPass()
 {
     typeGeographicRow(*w, "-70", "-33");
-    QTest::mouseClick(w->PushButton1, Qt::LeftButton);  // never typed in: no zone
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);  // never typed in: not told
     typeGeographicRow(*w, "10", "45");
     w->Listbox1->setCell(2, 3, QStringLiteral("99"));  // no such zone
+    typeGeographicRow(*w, "11", "46");
+    w->Listbox1->setCell(3, 4, QStringLiteral("east"));
     w->RadioButton2->click();
     chooseDatum(*w, 1);
     // One box per text when the pass ends, with the rows it concerns.
-    QCOMPARE(m_ui->messages, (QStringList{invalidZone + " (2 rows: 2, 3)",
-                                          unableToTranslate + " (2 rows: 2, 3)"}));
+    QCOMPARE(m_ui->messages, (QStringList{invalidZone + " (1 row: 3)",
+                                          unableToTranslate + " (1 row: 3)",
+                                          "Not a coordinate (1 row: 4)"}));
     QVERIFY(qAbs(w->Listbox1->cell(0, 1).toDouble() + 70) < 1e-6);
-    for (int row : {1, 2}) {
-        QCOMPARE(w->Listbox1->cell(row, 1), QStringLiteral("0"));
-        QCOMPARE(w->Listbox1->cell(row, 2), QStringLiteral("0"));
+    QCOMPARE(w->Listbox1->cell(1, 1), QString());
+    QCOMPARE(w->Listbox1->cell(2, 1), QStringLiteral("10"));
+    QCOMPARE(w->Listbox1->cell(2, 2), QStringLiteral("45"));
+    QCOMPARE(w->Listbox1->cell(3, 1), QStringLiteral("11"));
+}
+
+// A typed cell that does not read (yet) shows no message box: it is drawn in
+// red with the reason as its tooltip, and its row computes nothing until it
+// reads.
+void TestEntryTable::typedCellThatDoesNotReadIsMarked_data()
+{
+    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<int>("column");      // the marked cell
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("latitude letter in a longitude") << "33S" << "-33" << 1 << "Not a coordinate";
+    QTest::addRow("text after the number") << "-70" << "-33x" << 2 << "Not a coordinate";
+    QTest::addRow("unfinished degrees") << "-70" << QString::fromUtf8("33°26'5-") << 2
+                                        << "Not a coordinate";
+    QTest::addRow("no such latitude") << "-70" << "95" << 2 << "Latitude beyond 90 degrees";
+}
+
+void TestEntryTable::typedCellThatDoesNotReadIsMarked()
+{
+    QFETCH(QString, longitude);
+    QFETCH(QString, latitude);
+    QFETCH(int, column);
+    QFETCH(QString, reason);
+    typeGeographicRow(*w, longitude, latitude);
+    QVERIFY(m_ui->messages.isEmpty());
+    QCOMPARE(utmCells(*w, 0), (QStringList{QString(), QString(), QString()}));
+    const QModelIndex marked = w->Listbox1->model()->index(0, column);
+    QCOMPARE(marked.data(Qt::ToolTipRole).toString(), reason);
+    QVERIFY(marked.data(Qt::ForegroundRole).isValid());
+    // The open editor shows it too.
+    if (column == 2) {
+        QCOMPARE(editor(*w)->toolTip(), reason);
+        QCOMPARE(editor(*w)->palette().color(QPalette::Text),
+                 marked.data(Qt::ForegroundRole).value<QBrush>().color());
     }
+    const QModelIndex other = w->Listbox1->model()->index(0, 3 - column);
+    QVERIFY(!other.data(Qt::ToolTipRole).isValid());
+
+    // Written as it reads, the row converts and the mark goes.
+    w->Listbox1->editCell(0, column);
+    type(*w, column == 1 ? QStringLiteral("70 W") : QString::fromUtf8("33°26'S"));
+    QVERIFY(!marked.data(Qt::ToolTipRole).isValid());
+    QVERIFY(!marked.data(Qt::ForegroundRole).isValid());
+    const double lon = column == 1 ? -70 : -70;
+    const double lat = column == 1 ? -33 : -(33 + 26 / 60.0);
+    QCOMPARE(utmCells(*w, 0), forward(lon, lat));
+    QVERIFY(m_ui->messages.isEmpty());
 }
 
 // The datum prompt sets the axes itself and moves the popup from code: the

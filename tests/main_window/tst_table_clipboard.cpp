@@ -233,7 +233,8 @@ void TestTableClipboard::pastedLinesBecomeTypedRows()
         QCOMPARE(row(list, n + r), expected);
         QVERIFY(list.cellCheck(n + r, 0));
     }
-    QCOMPARE(m_ui->messages, QStringList());
+    // The last line lacks a coordinate: typed, it waits; pasted, it is named.
+    QCOMPARE(m_ui->messages, QStringList{QStringLiteral("Not a coordinate (1 row: %1)").arg(2 * n)});
 
     // The next row added by hand counts on from the pasted ones.
     QTest::mouseClick(w->PushButton1, Qt::LeftButton);
@@ -279,8 +280,8 @@ void TestTableClipboard::pastedBadZonesAreReportedOnceAtTheEnd()
              (QStringList{invalidZone + QStringLiteral(" (5 rows: 2, 3, 5, ...)"),
                           unableToTranslate + QStringLiteral(" (5 rows: 2, 3, 5, ...)")}));
     for (int r : {1, 2, 4, 5, 6}) {
-        QCOMPARE(list.cell(r, 1), QStringLiteral("0"));
-        QCOMPARE(list.cell(r, 2), QStringLiteral("0"));
+        QCOMPARE(list.cell(r, 1), QString());
+        QCOMPARE(list.cell(r, 2), QString());
     }
     // The good rows between them are converted.
     QVERIFY(qAbs(list.cell(0, 1).toDouble() + 70) < 1e-6);
@@ -312,9 +313,10 @@ void TestTableClipboard::linesWithoutNumbersAreSkippedAndCounted()
     press(&list, Qt::Key_V);
     QCOMPARE(list.rowCount(), 2);
     QCOMPARE(row(list, 1).mid(0, 3), (QStringList{"2", "x", "5"}));
-    QCOMPARE(list.cell(1, 3), QStringLiteral("31"));  // "x" reads as 0, as typed
+    QCOMPARE(list.cell(1, 3), QString());  // "x" is no longitude
     QCOMPARE(m_ui->messages,
-             QStringList{QStringLiteral("3 pasted lines hold no numbers and were skipped")});
+             (QStringList{QStringLiteral("Not a coordinate (1 row: 2)"),
+                          QStringLiteral("3 pasted lines hold no numbers and were skipped")}));
 
     m_ui->messages.clear();
     clipboard().setText(QStringLiteral("Longitude,Latitude\r\n"));

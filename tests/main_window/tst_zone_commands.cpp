@@ -327,8 +327,8 @@ void TestZoneCommands::parsedFileTable_data()
     QTest::addColumn<bool>("header");
     QTest::addColumn<QString>("span");
     QTest::addRow("header line left out") << true << "11 to 12";
-    // Without a header, row 0 is a point; its texts read as longitude 0.
-    QTest::addRow("no header: row 0 converted") << false << "11 to 31";
+    // Without a header, row 0 is a row like any other; its texts are no point.
+    QTest::addRow("no header: row 0 is no point") << false << "11 to 12";
 }
 
 void TestZoneCommands::parsedFileTable()
@@ -368,18 +368,11 @@ void TestZoneCommands::parsedFileTable()
             QCOMPARE(table.cell(r, 1), rows[r][1]);
             QCOMPARE(table.cell(r, 7), rows[r][7]);
         }
-        if (header) {
-            QCOMPARE(cells(table, 0), rows[0]);
-        } else {
-            // Converted as the point 0, 0; its texts stay where no number goes.
-            QCOMPARE(table.cell(0, 6), integerToText(fixedZone ? fixedZone : 31));
-            QCOMPARE(table.cell(0, 5), QStringLiteral("0"));
-            if (!fixedZone)
-                QVERIFY(std::abs(textToNumber(table.cell(0, 4)) - reference({0, 0}, 0).easting)
-                        < 1e-3);
-            QCOMPARE(table.cell(0, 2), QStringLiteral("Lon"));
-            QCOMPARE(table.cell(0, 1), QStringLiteral("Name"));
-        }
+        // Left as it is, and named once at the end of each pass.
+        QCOMPARE(cells(table, 0), rows[0]);
+        QCOMPARE(m_ui->messages, header ? QStringList()
+                                        : QStringList{"Not a coordinate (1 row: 1)"});
+        m_ui->messages.clear();
     };
     check(11, 11, -11);
     trigger("UTMZoneVariable");
@@ -396,13 +389,12 @@ void TestZoneCommands::variableRecomputesTypedUtm()
     w->Listbox1->setCell(0, 3, QStringLiteral("-18"));
     w->Listbox1->setCell(0, 4, QStringLiteral("123"));
     w->Listbox1->setCell(0, 5, QStringLiteral("456"));
-    // An empty row is the point at 0, 0.
+    // An empty row is not typed yet: no point, and nothing to tell.
     w->Listbox1->addRow();
     Korvane::npts += 1;
     trigger("UTMZoneVariable");
     checkRow(*w->Listbox1, 0, 3, 4, {-70, -33}, 0, -19);
-    checkRow(*w->Listbox1, 1, 3, 4, {0, 0}, 0, 31);
-    QCOMPARE(w->Listbox1->cell(1, 1), QString());
+    QCOMPARE(cells(*w->Listbox1, 1), QStringList(6));
     QVERIFY(m_ui->messages.isEmpty());
 }
 

@@ -95,25 +95,126 @@ private slots:
         QVERIFY(qAbs(textToNumber(cell(table, 1, 2)) + 33) < 1e-9);
     }
 
-    // A failed inverse writes 0, never what the cells held before.
-    void failedUtmRowGetsZero()
+    // A row that does not read gets empty computed cells, never 0 or what the
+    // cells held before; how it is told depends on who converts it.
+    void rowThatDoesNotReadGetsEmptyCells_data()
     {
-        std::vector<std::string> messages;
-        Korvane::setMessageHandler([&messages](const std::string &m) { messages.push_back(m); });
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("easting");
+        QTest::addColumn<QString>("northing");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("typingTells");
+        QTest::addColumn<QStringList>("linesTell");
+
+        const QStringList none;
+        const QStringList notRead{QStringLiteral("Not a coordinate")};
+        const QStringList badZone{QStringLiteral("Invalid grid zone format"),
+                                  QStringLiteral("Unable to translate UTM to LL")};
+        const QStringList noPoint{QStringLiteral("No point has these coordinates")};
+        QTest::addRow("huge zone") << "-1e300" << "500000" << "4000000"
+                                   << int(RowStatus::Unreadable) << none << notRead;
+        QTest::addRow("zone 61") << "61" << "500000" << "4000000" << int(RowStatus::InvalidZone)
+                                 << badZone << badZone;
+        QTest::addRow("north letter with minus") << "-19N" << "500000" << "4000000"
+                                                 << int(RowStatus::InvalidZone) << badZone << badZone;
+        QTest::addRow("lone minus") << "-" << "500000" << "4000000" << int(RowStatus::Unreadable)
+                                    << none << notRead;
+        QTest::addRow("easting with text") << "19" << "500000m" << "4000000"
+                                           << int(RowStatus::Unreadable) << none << notRead;
+        QTest::addRow("empty northing") << "19" << "500000" << "" << int(RowStatus::Missing)
+                                        << none << notRead;
+        QTest::addRow("easting beyond the grid") << "19" << "1000001" << "4000000"
+                                                 << int(RowStatus::OutsideGrid) << none << noPoint;
+        QTest::addRow("southern northing too small") << "-19" << "500000" << "899999"
+                                                     << int(RowStatus::OutsideGrid) << none << noPoint;
+    }
+    void rowThatDoesNotReadGetsEmptyCells()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QString, easting);
+        QFETCH(QString, northing);
+        QFETCH(int, status);
+        QFETCH(QStringList, typingTells);
+        QFETCH(QStringList, linesTell);
+
+        QStringList told;
+        Korvane::setMessageHandler(
+            [&told](const std::string &m) { told << QString::fromStdString(m); });
+        for (const Report report : {Report::Typing, Report::Lines}) {
+            told.clear();
+            ListboxModel table;
+            table.setColumns(8);
+            table.appendRow();
+            table.appendRow();
+            setCell(table, 1, 6, "12.5");
+            setCell(table, 1, 2, "40");
+            table.setCellUtf8(1, 0, zone.toStdString());
+            table.setCellUtf8(1, 4, easting.toStdString());
+            table.setCellUtf8(1, 7, northing.toStdString());
+            Korvane::utmZone = {0, 7, 15};
+            QCOMPARE(int(utmToGeographic(table, scattered, 1, ZoneSign::Drop, report)), status);
+            QCOMPARE(cell(table, 1, 6), QString());
+            QCOMPARE(cell(table, 1, 2), QString());
+            QCOMPARE(cell(table, 1, 0), zone);  // the input stays as typed
+            QCOMPARE(Korvane::utmZone[1], qint64(7));  // no zone from a row that did not read
+            QCOMPARE(told, report == Report::Typing ? typingTells : linesTell);
+        }
+    }
+
+    // Values no point has are refused before the projections see them.
+    void geographicRowRefusals_data()
+    {
+        QTest::addColumn<QString>("longitude");
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<int>("status");
+        QTest::addRow("latitude 90.5") << "10" << "90.5" << int(RowStatus::OutsideGrid);
+        QTest::addRow("latitude -91") << "10" << "-91" << int(RowStatus::OutsideGrid);
+        QTest::addRow("west in a latitude") << "10" << "33W" << int(RowStatus::Unreadable);
+        QTest::addRow("latitude not typed") << "10" << "" << int(RowStatus::Missing);
+        QTest::addRow("latitude 90") << "10" << "90" << int(RowStatus::Converted);
+        QTest::addRow("degrees and minutes") << "70 40 W" << QString::fromUtf8("33°26'S")
+                                             << int(RowStatus::Converted);
+    }
+    void geographicRowRefusals()
+    {
+        QFETCH(QString, longitude);
+        QFETCH(QString, latitude);
+        QFETCH(int, status);
         ListboxModel table;
         table.setColumns(8);
         table.appendRow();
         table.appendRow();
-        setCell(table, 1, 6, "12.5");
+        table.setCellUtf8(1, 6, longitude.toStdString());
+        table.setCellUtf8(1, 2, latitude.toStdString());
+        setCell(table, 1, 0, "old");
+        QCOMPARE(int(geographicToUtm(table, scattered, 1)), status);
+        QCOMPARE(cell(table, 1, 0).isEmpty(), status != int(RowStatus::Converted));
+        QCOMPARE(pointCellProblem(table, scattered, 1, 2) == nullptr,
+                 status == int(RowStatus::Converted) || status == int(RowStatus::Missing));
+    }
+
+    // A datum pass or re-projection leaves rows with no valid input as they
+    // are and names those that hold something else than a coordinate.
+    void passLeavesRowsThatDoNotRead()
+    {
+        QStringList told;
+        Korvane::setMessageHandler(
+            [&told](const std::string &m) { told << QString::fromStdString(m); });
+        ListboxModel table;
+        table.setColumns(8);
+        for (int row = 0; row < 4; ++row)
+            table.appendRow();
+        setCell(table, 1, 6, "abc");
         setCell(table, 1, 2, "40");
-        setCell(table, 1, 0, "-1e300");
-        setCell(table, 1, 4, "500000");
-        setCell(table, 1, 7, "4000000");
-        utmToGeographic(table, scattered, 1, ZoneSign::Drop);
-        QCOMPARE(cell(table, 1, 6), QStringLiteral("0"));
-        QCOMPARE(cell(table, 1, 2), QStringLiteral("0"));
-        QCOMPARE(Korvane::utmZone[1], std::numeric_limits<std::int64_t>::max());
-        QVERIFY(!messages.empty());
+        setCell(table, 1, 0, "kept");
+        setCell(table, 2, 0, "also kept");  // an empty row: not typed yet
+        setCell(table, 3, 6, "10");
+        setCell(table, 3, 2, "50");
+        reprojectTable(table, scattered, PointSource::Geographic);
+        QCOMPARE(cell(table, 1, 0), QStringLiteral("kept"));
+        QCOMPARE(cell(table, 2, 0), QStringLiteral("also kept"));
+        QCOMPARE(cell(table, 3, 0), QStringLiteral("32"));
+        QCOMPARE(told, QStringList{QStringLiteral("Not a coordinate")});
     }
 
     // The pass starts at the first point row, stops at the end row or the
@@ -161,7 +262,8 @@ private slots:
         lines.next();
         CoordinateList::ReadState state;
         CoordinateList::readDataLines(table, lines,
-                                      CoordinateList::recognizeHeader(u"Longitude\tLatitude"), state);
+                                      CoordinateList::recognizeHeader(u"Longitude\tLatitude"),
+                                      state);
         QCOMPARE(table.rowCount(), 3);
 
         QCOMPARE(cell(table, 0, 3), QStringLiteral("31"));
@@ -169,12 +271,8 @@ private slots:
         QCOMPARE(cell(table, 1, 3), QString());
         QCOMPARE(cell(table, 1, 4), QString());
         QCOMPARE(cell(table, 2, 1), QString());
-        QCOMPARE(cell(table, 2, 3), QStringLiteral("31"));
-        Korvane::ZoneArray zone{};
-        double easting = 0, northing = 0;
-        Korvane::ll2utm(0, 0, easting, northing, zone);
-        QCOMPARE(cell(table, 2, 4), numberToText(easting));
-        QCOMPARE(cell(table, 2, 5), QStringLiteral("0"));
+        QCOMPARE(cell(table, 2, 3), QString());  // nothing computed from empty cells
+        QCOMPARE(cell(table, 2, 4), QString());
         QVERIFY(table.cellCheck(2, 0));
     }
 
