@@ -36,6 +36,10 @@ public:
     // Shows the entry table's tab and checks "Data Table".
     bool _WindowDataTable_Action();
 
+    // Opens the user guide installed with the program in the desktop's
+    // browser; says so when it is not there or no browser takes it.
+    bool _HelpUserGuide_Action();
+
     Window1 &window() const { return *m_window; }
     MenuBar *menuBar1() const { return MenuBar1; }
     // The About window while it is open, else nullptr.

@@ -46,5 +46,9 @@ MenuBar *createMenuBar1(QWidget *parent)
     bar->addItem(window, QStringLiteral("WindowDataTable"), QStringLiteral("Data Table"));
     bar->addItem(window, QStringLiteral("WindowUTMZones"), QStringLiteral("UTM Zones Map"));
     bar->addItem(window, QStringLiteral("WindowAbout"), QStringLiteral("About"));
+
+    QMenu *help = bar->addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("&Help"));
+    bar->addItem(help, QStringLiteral("HelpUserGuide"), QStringLiteral("User Guide"),
+                 QKeySequence(QKeySequence::HelpContents));
     return bar;
 }

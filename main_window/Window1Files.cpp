@@ -14,6 +14,7 @@
 #include "ListboxModel.h"
 #include "MenuBar.h"
 #include "PassMessages.h"
+#include "SaveFile.h"
 #include "UiServices.h"
 
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -140,24 +140,24 @@ void Window1::writeTextFile(const QString &mode)
         return;
 
     // Written beside the target and moved over it only once complete, so a
-    // failed save leaves an existing file as it was. Unbuffered: the writer
-    // hands over large pieces itself, and each write's outcome is then the
-    // disk's own, with its reason.
-    QSaveFile file(path);
+    // failed save leaves an existing file as it was (a pipe or device is
+    // written into). Unbuffered: the writer hands over large pieces itself,
+    // and each write's outcome is then the disk's own, with its reason.
+    SaveFile file(path);
     const auto failed = [&](const QString &reason) {
         UiServices::instance().message(
             QStringLiteral("The file \"%1\" could not be saved: %2").arg(nativePath(path), reason));
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (!file.open()) {
         failed(file.errorString());
         return;
     }
     const WriteResult result = TabPanel1->currentIndex() == 1 && Listbox2->rowCount() > 0
-                                   ? writeWholeTable(file, Listbox2->tableModel())
-                                   : writeEntryTable(file, Listbox1->tableModel(), *saveMode);
+                                   ? writeWholeTable(file.device(), Listbox2->tableModel())
+                                   : writeEntryTable(file.device(), Listbox1->tableModel(), *saveMode);
     if (!result.written) {
         const QString reason = file.errorString();
-        file.cancelWriting();  // the partial copy is discarded, the old file kept
+        file.cancel();  // the partial copy is discarded, the old file kept
         failed(reason);
         return;
     }

@@ -11,7 +11,13 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,7 +28,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QScopeGuard>
+
 #include <optional>
+
+// Stands in for the desktop's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 class TestApp : public QObject {
     Q_OBJECT
@@ -38,6 +55,7 @@ private slots:
     void editCommandsActOnTheCellBeingEdited();
     void exitQuitsTheApplication();
     void projectionMessagesGoToTheMessageBox();
+    void windowIconAndUserGuide();
 
 private:
     std::optional<KorvaneStateGuard> m_state;
@@ -120,6 +138,7 @@ void TestApp::menuBarMatchesTheTable()
         "WindowMenu|Window|WindowDataTable|Data Table|",
         "WindowMenu|Window|WindowUTMZones|UTM Zones Map|",
         "WindowMenu|Window|WindowAbout|About|",
+        "HelpMenu|&Help|HelpUserGuide|User Guide|F1",
     };
 
     App app;
@@ -280,6 +299,41 @@ void TestApp::projectionMessagesGoToTheMessageBox()
     ui.messages.clear();
     Korvane::utm2ll(500000, 0, longitude, latitude, badZone);
     QCOMPARE(ui.messages, QStringList());
+}
+
+void TestApp::windowIconAndUserGuide()
+{
+    App app;
+    // The window manager's icon: drawn, not the empty default.
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY(!icon.pixmap(48, 48).isNull());
+    QCOMPARE(app.window().windowIcon().cacheKey(), icon.cacheKey());
+
+    ScriptedUiServices ui;
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+
+    // Beside the program, as in a build tree or an installed one.
+    const QString guide = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("korvane-guide.html"));
+    QFile::remove(guide);
+    app.menuBar1()->item(QStringLiteral("HelpUserGuide"))->trigger();
+    QCOMPARE(browser.opened, QList<QUrl>());
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages[0].startsWith(QStringLiteral("The user guide is not installed")),
+             qPrintable(ui.messages[0]));
+
+#ifndef KORVANE_GUIDE
+    QSKIP("no user guide in this build: python3-markdown is missing");
+#else
+    QVERIFY(QFile::copy(QStringLiteral(KORVANE_GUIDE), guide));
+    const auto removeCopy = qScopeGuard([guide] { QFile::remove(guide); });
+    activate(app.window());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
+    QCOMPARE(ui.messages.size(), 1);
+#endif
 }
 
 QTEST_MAIN(TestApp)

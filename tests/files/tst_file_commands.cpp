@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,8 +38,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +112,7 @@ private slots:
     void saveUnwritableTarget();
     void saveUnderFileSizeLimit_data();
     void saveUnderFileSizeLimit();
+    void saveIntoPipeAndThroughLink();
 
     void newTable_data();
     void newTable();
@@ -389,7 +393,7 @@ void TestFileCommands::openOffersImport_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("yes");
-    const QByteArray csv("\xEF\xBB\xBFStation,Latitude,Lon\r\n\"Station, north\",-33.4,-70.6\r\n");
+    const QByteArray csv("\xEF\xBB\xBFStation,Latitude,Longitude\r\n\"Station, north\",-33.4,-70.6\r\n");
     QTest::addRow("CSV, declined") << csv << false;
     QTest::addRow("CSV, imported") << csv << true;
     QTest::addRow("header line only") << QByteArray("Points\n") << false;
@@ -1010,6 +1014,43 @@ void TestFileCommands::saveUnderFileSizeLimit()
     save(item, out);
     QCOMPARE(ui->messages.size(), parsedFile ? 1 : 2);
     QVERIFY(readAll(out).size() > 64 * 1024);
+}
+
+// A named pipe is written into, not replaced by a file its reader never sees;
+// a symbolic link is written through and its target keeps its permissions.
+void TestFileCommands::saveIntoPipeAndThroughLink()
+{
+    open(writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n"));
+    const QByteArray saved = "Longitude\tLatitude\n-70\t-33\n";
+
+    const QString fifo = dir->filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly))
+            received = in.readAll();
+    });
+    save(QStringLiteral("FileSaveLongLatitude"), fifo);
+    reader.join();
+    QCOMPARE(ui->messages, QStringList());
+    QCOMPARE(received, saved);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+
+    const QString target = writeFile(QStringLiteral("target.txt"), "old contents\n");
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                          | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(target, mode));
+    const QString link = dir->filePath(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(target, link));
+    save(QStringLiteral("FileSaveLongLatitude"), link);
+    QCOMPARE(ui->messages, QStringList());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(target), saved);
+    QCOMPARE(QFile::permissions(target), mode);
 }
 
 // ---- File > New ------------------------------------------------------------
