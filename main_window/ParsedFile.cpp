@@ -5,15 +5,19 @@
 #include "FileTypes1.h"
 #include "ParseTextFileWindow.h"
 #include "Listbox.h"
+#include "TableSteps.h"
 #include "UiServices.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTabWidget>
 
 bool Window1::_FileImportDataTable_Action()
 {
+    if (!maySaveChanges(TableId::Parsed))
+        return false;
     const QString path = UiServices::instance().openFile(FileTypes1::Text());
     if (path.isEmpty())
         return false;
@@ -31,15 +35,31 @@ bool Window1::_FileImportDataTable_Action()
     file.close();
     const QByteArray text = CoordinateList::decodeToUtf8(std::move(bytes));
 
+    // The last import moves into the undo step while the window is open, and
+    // comes back if nothing is imported.
+    Listbox1->commitCellEditor();
+    const WindowState before = windowState();
+    std::unique_ptr<TableChange> replaced = takeAllRows(TableId::Parsed);
+    bool imported = false;
+
     ParsedFileTarget target;
     target.table = Listbox2;
     target.locColumns = &locColumns;
     target.hasHeaderLine = &hasHeaderLine;
-    target.show = [this] { TabPanel1->setCurrentIndex(1); };
+    target.show = [this, &imported] {
+        imported = true;
+        TabPanel1->setCurrentIndex(1);
+    };
     ParseTextFileWindow *window = ParseTextFileWindow::instance(target, this);
     window->ParseTextFile(std::string_view(text.constData(), std::size_t(text.size())));
     // exec() deletes the window on its way out, so the next import starts afresh.
     window->exec();
+    if (!imported && Listbox2->rowCount() == 0) {
+        replaced->undo(Listbox2->tableModel());
+        return true;
+    }
+    m_parsedName = QFileInfo(path).fileName();
+    pushStep(TableId::Parsed, tr("Import"), before, std::move(replaced));
     return true;
 }
 

@@ -72,7 +72,7 @@ void TestApp::startUpState()
     QVERIFY(!bar->isChecked(QStringLiteral("WindowUTMZones")));
 
     QVERIFY(w.isVisible());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Untitled"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Untitled[*]"));
     QCOMPARE(w.TabPanel1->currentIndex(), 0);
     QCOMPARE(w.Listbox1->rowCount(), 0);
     QCOMPARE(w.PopupMenu1->currentText(), QStringLiteral("WGS 84"));
