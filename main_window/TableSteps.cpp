@@ -147,7 +147,8 @@ void RowsAppended::undo(ListboxModel &table)
 
 void RowsAppended::redo(ListboxModel &table)
 {
-    table.insertRowRuns({{m_first, int(m_rows.size())}}, std::move(m_rows));
+    const std::vector<ListboxModel::RowRun> runs{{m_first, int(m_rows.size())}};
+    table.insertRowRuns(runs, std::move(m_rows));
     std::vector<RowCells>().swap(m_rows);
 }
 

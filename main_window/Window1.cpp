@@ -260,7 +260,12 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
 
 // The copies stay: a window destroyed without being closed (the session
 // ended) has not been told what to do with unsaved work.
-Window1::~Window1() = default;
+Window1::~Window1()
+{
+    // The steps go before the tables they point into, quietly.
+    disconnect(undoStack, nullptr, this, nullptr);
+    delete undoStack;
+}
 
 void Window1::Listbox1_Open()
 {

@@ -246,6 +246,8 @@ bool Window1::changedSinceSave(TableId table) const
     if (saved < 0)
         return true;
     const int index = undoStack->index();
+    if (saved > undoStack->count())
+        return true;  // the stack was cleared under it
     for (int i = std::min(saved, index); i < std::max(saved, index); ++i)
         if (stepAt(undoStack, i)->table() == table)
             return true;
