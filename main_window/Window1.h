@@ -151,6 +151,9 @@ public:
     // The entry table's file name, empty while it has none.
     QString documentName() const { return m_documentName; }
 
+    // Heap bytes the undo history holds.
+    std::size_t undoHistoryBytes() const;
+
     // Where this run keeps the recovery copy of a table.
     QString recoveryFile(TableId table) const;
     // Writes the copies of the tables with unsaved work that changed since

@@ -254,6 +254,15 @@ bool Window1::changedSinceSave(TableId table) const
     return false;
 }
 
+std::size_t Window1::undoHistoryBytes() const
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < undoStack->count(); ++i)
+        if (const TableChange *change = stepAt(undoStack, i)->change())
+            bytes += change->bytes();
+    return bytes;
+}
+
 void Window1::tableChanged(TableId table)
 {
     if (table == TableId::None)
