@@ -131,9 +131,11 @@ void Window1::PushButton2_Action()
 
 void Window1::PopupMenu1_Change()
 {
-    Listbox1->commitCellEditor();
     // The popup shows the new datum already; the step starts from the old one.
-    const WindowState before = windowState();
+    const int oldDatum = m_datumShown;
+    Listbox1->commitCellEditor();
+    WindowState before = windowState();
+    before.datum = oldDatum;
     const bool geographicSource = RadioButton1->isChecked();
     std::unique_ptr<CellsChange> rewritten =
         columnsBefore(TableId::Entry, entryTablePoint, geographicSource);

@@ -205,6 +205,7 @@ private:
     QString m_documentName;
     QString m_parsedName;  // the file of the last import
     int m_datumShown = 0;  // the popup's index before its change signal
+    TableId m_stepTable = TableId::None;  // the table of the step undone or redone last
     // Stack index at which each table was last saved; -1: no longer reachable.
     std::array<int, 3> m_savedIndex{0, 0, 0};
     // The open cell editor's row as it was, and the state then.

@@ -44,6 +44,7 @@ public:
 
     void undo() override
     {
+        m_window.m_stepTable = m_table;
         if (m_change)
             m_change->undo(*m_window.tableModel(m_table));
         m_window.applyState(m_before, m_after);
@@ -54,6 +55,7 @@ public:
             m_pushed = false;
             return;
         }
+        m_window.m_stepTable = m_table;
         if (m_change)
             m_change->redo(*m_window.tableModel(m_table));
         m_window.applyState(m_after, m_before);
@@ -84,8 +86,8 @@ void Window1::connectUndo()
     m_menuBar->setUndoStack(undoStack);
     connect(undoStack, &QUndoStack::indexChanged, this, [this] {
         // Undo and redo reach here after the step has run.
-        tableChanged(TableId::Entry);
-        tableChanged(TableId::Parsed);
+        tableChanged(std::exchange(m_stepTable, TableId::None));
+        updateTitle();
     });
 
     Listbox1->cellEditOpened = [this](int row, int) {
@@ -145,7 +147,8 @@ void Window1::connectUndo()
 
 Window1::WindowState Window1::windowState() const
 {
-    return {Korvane::saveState(), m_datumShown, RadioButton1->isChecked(), m_documentName};
+    return {Korvane::saveState(), PopupMenu1->currentIndex(), RadioButton1->isChecked(),
+            m_documentName};
 }
 
 void Window1::applyState(const WindowState &to, const WindowState &from)
@@ -204,8 +207,7 @@ Window1::TableId Window1::shownTable() const
 void Window1::pushStep(TableId table, const QString &text, const WindowState &before,
                        std::unique_ptr<TableChange> change)
 {
-    WindowState after = windowState();
-    after.datum = PopupMenu1->currentIndex();
+    const WindowState after = windowState();
     if (!change && sameState(before.core, after.core) && before.datum == after.datum
         && before.geographic == after.geographic && before.name == after.name)
         return;

@@ -108,6 +108,7 @@ void TestApp::menuBarMatchesTheTable()
         "FileMenu|&File|UntitledSeparator|-|",
         "FileMenu|&File|FileQuit|E&xit|",
         "EditMenu|&Edit|EditUndo|&Undo|Ctrl+Z",
+        "EditMenu|&Edit|EditRedo|&Redo|Ctrl+Shift+Z",
         "EditMenu|&Edit|UntitledMenu1|-|",
         "EditMenu|&Edit|EditCut|Cu&t|Ctrl+X",
         "EditMenu|&Edit|EditCopy|&Copy|Ctrl+C",
@@ -140,6 +141,10 @@ void TestApp::menuBarMatchesTheTable()
         }
     }
     QCOMPARE(actual, expected);
+    // Redo answers to the key most programs use for it as well.
+    QCOMPARE(bar->item(QStringLiteral("EditRedo"))->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                  QKeySequence(QStringLiteral("Ctrl+Y"))}));
 }
 
 void TestApp::toolkitAndAboutItemsAreEnabled()
