@@ -161,7 +161,6 @@ QString recoveryFolder()
 class TestUndo : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -194,14 +193,6 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     Window1 *w = nullptr;
 };
-
-void TestUndo::initTestCase()
-{
-    // Copies a killed run of this test left: none may be offered by mistake.
-    QDir folder(recoveryFolder());
-    for (const QString &name : folder.entryList({QStringLiteral("recovery-*.tsv")}, QDir::Files))
-        folder.remove(name);
-}
 
 void TestUndo::init()
 {
