@@ -262,7 +262,10 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
 // ended) has not been told what to do with unsaved work.
 Window1::~Window1()
 {
-    // The steps go before the tables they point into, quietly.
+    // The steps go before the tables they point into, quietly; an editor
+    // closed while the table goes makes no step.
+    Listbox1->cellEditOpened = nullptr;
+    Listbox1->cellEditClosed = nullptr;
     disconnect(undoStack, nullptr, this, nullptr);
     delete undoStack;
 }
