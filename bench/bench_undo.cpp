@@ -120,6 +120,7 @@ void BM_RecoveryCopy(benchmark::State &state)
     fill(w);
     QTemporaryDir dir;
     std::int64_t longest = 0;
+    std::int64_t commit = 0;
     for (auto _ : state) {
         RecoveryWriter writer(w.Listbox1->tableModel(), dir.filePath(QStringLiteral("copy.tsv")),
                               "header\n");
@@ -127,8 +128,10 @@ void BM_RecoveryCopy(benchmark::State &state)
         while (writer.busy())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, writer.longestSliceNs);
+        commit = std::max(commit, writer.commitNs.load());
     }
     state.counters["longest_slice_ms"] = double(longest) / 1e6;
+    state.counters["commit_ms"] = double(commit) / 1e6;
     record(state);
 }
 
@@ -146,10 +149,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            const std::string &name = run.run_name.function_name;
             if (const auto it = run.counters.find("ns_per_row"); it != run.counters.end())
-                m_ns[run.benchmark_name()] = it->second.value * 1e9;
+                m_ns[name] = it->second.value * 1e9;
             if (const auto it = run.counters.find("history_bytes_per_row"); it != run.counters.end())
-                m_bytes[run.benchmark_name()] = it->second.value;
+                m_bytes[name] = it->second.value;
         }
     }
     void Finalize() override

@@ -32,7 +32,9 @@
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("Korvane recovery copy");
-constexpr std::size_t kChunk = 1 << 20;
+// Small pieces, so that a slice ends soon after its time is up.
+constexpr std::size_t kChunk = 256 * 1024;
+constexpr int kRowsBetweenClockReads = 256;
 
 QString recoveryFolder()
 {
@@ -138,14 +140,34 @@ void RecoveryWriter::scheduleSlice()
     if (m_scheduled)
         return;
     m_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    // While the disk syncs, look back now and then instead of spinning.
+    QTimer::singleShot(m_committing ? 5 : 0, this, [this] {
         m_scheduled = false;
+        if (m_committing) {
+            if (m_commit.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                scheduleSlice();
+                return;
+            }
+            m_committing = false;
+            m_busy = false;
+            if (!m_commit.get())
+                abort();
+            return;
+        }
         if (m_busy && slice(kSliceMs) && m_busy)
             scheduleSlice();
     });
 }
 
-bool RecoveryWriter::finish() { return m_busy && slice(-1); }
+bool RecoveryWriter::finish()
+{
+    if (m_committing) {
+        m_committing = false;
+        m_busy = false;
+        return m_commit.get();
+    }
+    return m_busy && slice(-1) && !m_busy;
+}
 
 bool RecoveryWriter::slice(int budgetMs)
 {
@@ -168,15 +190,29 @@ bool RecoveryWriter::slice(int budgetMs)
     const int rows = m_table.rowCount();
     while (ok && m_row < rows) {
         appendRow(m_buffer, m_table, m_row++);
-        if (m_buffer.size() >= kChunk) {
+        if (m_buffer.size() >= kChunk)
             ok = flush();
-            if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
-                break;
-        }
+        if (budgetMs >= 0 && m_row % kRowsBetweenClockReads == 0 && clock.elapsed() >= budgetMs)
+            break;
     }
     if (ok && m_row >= rows) {
-        ok = flush() && m_file.commit();
-        m_busy = false;
+        ok = flush();
+        if (ok && budgetMs >= 0) {
+            // The move into place waits for the disk to hold the whole copy:
+            // off the thread that takes the user's keys. Nothing touches the
+            // file meanwhile.
+            m_committing = true;
+            m_commit = std::async(std::launch::async, [this] {
+                QElapsedTimer commit;
+                commit.start();
+                const bool done = m_file.commit();
+                commitNs.store(std::max(commitNs.load(), std::int64_t(commit.nsecsElapsed())));
+                return done;
+            });
+        } else if (ok) {
+            ok = m_file.commit();
+            m_busy = false;
+        }
     }
     longestSliceNs = std::max(longestSliceNs, std::int64_t(clock.nsecsElapsed()));
     if (!ok) {
@@ -189,6 +225,11 @@ bool RecoveryWriter::slice(int budgetMs)
 
 void RecoveryWriter::abort()
 {
+    if (m_committing) {
+        m_commit.wait();  // the copy is complete by now; it stays
+        m_committing = false;
+        m_busy = false;
+    }
     if (m_busy)
         m_file.cancelWriting();
     if (m_file.isOpen())

@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <string>
 
 class ListboxModel;
@@ -26,10 +28,15 @@ public:
     // Drops the copy being written; the last complete one stays.
     void abort();
     bool busy() const { return m_busy; }
+    // Every row is written; the copy is being moved into place.
+    bool committing() const { return m_committing; }
 
     static constexpr int kSliceMs = 8;
     // The longest slice so far, in nanoseconds: what typing may wait.
     std::int64_t longestSliceNs = 0;
+    // The longest wait for the last piece and the atomic move (with its sync
+    // to disk), which end the copy in one slice.
+    std::atomic<std::int64_t> commitNs = 0;
 
     // One row as the copy holds it: the check of column 0, then every cell;
     // tabs, line breaks and backslashes escaped.
@@ -50,4 +57,6 @@ private:
     int m_row = 0;
     bool m_busy = false;
     bool m_scheduled = false;
+    bool m_committing = false;  // the last step runs on a thread of its own
+    std::future<bool> m_commit;
 };

@@ -271,7 +271,8 @@ void Window1::tableChanged(TableId table)
         return;
     m_copyDue[std::size_t(table)] = true;
     // Rows may have come or gone under a copy being written: it starts again.
-    if (RecoveryWriter *writer = m_writers[std::size_t(table)]; writer && writer->busy())
+    if (RecoveryWriter *writer = m_writers[std::size_t(table)];
+        writer && writer->busy() && !writer->committing())
         writer->abort();
     if (!hasUnsavedWork(table)) {
         // Saved or back where it was saved: nothing to recover.
