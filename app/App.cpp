@@ -58,6 +58,8 @@ void App::Event_Open()
     Korvane::FixedUTMZone = false;
     MenuBar1->setChecked(QStringLiteral("UTMZoneVariable"), true);
     _WindowAbout_Action();
+    // Points a run that was killed left behind.
+    m_window->offerRecovery();
 }
 
 bool App::Event_OpenDocument(const QString &path)

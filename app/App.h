@@ -21,7 +21,8 @@ public:
     explicit App(QObject *parent = nullptr);
     ~App() override;
 
-    // Start-up state: WGS 84 axes, variable-zone mode checked, About shown.
+    // Start-up state: WGS 84 axes, variable-zone mode checked, About shown;
+    // then the offer to restore the points of a run that was killed.
     void Event_Open();
 
     // Opens the coordinate list at `path` (relative to the current folder) as

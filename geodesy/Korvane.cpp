@@ -14,6 +14,10 @@ bool FixedUTMZone = false;
 std::int64_t npts = 0;
 std::string DataAsEntered;
 
+namespace {
+int datumIndex = -1;
+} // namespace
+
 // Axes exactly as published for each datum, no more digits: WGS 84 and GRS 80
 // differ only in the last places of b.
 const std::array<Datum, 5> datums = {{
@@ -30,6 +34,23 @@ void selectDatum(int index)
         return;
     a = datums[static_cast<std::size_t>(index)].a;
     b = datums[static_cast<std::size_t>(index)].b;
+    datumIndex = index;
+}
+
+State saveState()
+{
+    return {a, b, datumIndex, utmZone, FixedUTMZone, npts, DataAsEntered};
+}
+
+void restoreState(const State &state)
+{
+    a = state.a;
+    b = state.b;
+    datumIndex = state.datum;
+    utmZone = state.utmZone;
+    FixedUTMZone = state.FixedUTMZone;
+    npts = state.npts;
+    DataAsEntered = state.DataAsEntered;
 }
 
 std::int64_t truncateToInt64(double value) noexcept

@@ -10,6 +10,7 @@
 #include "MenuBar.h"
 #include "PassMessages.h"
 #include "PointRows.h"
+#include "TableSteps.h"
 
 #include <QTabWidget>
 
@@ -25,22 +26,27 @@ void checkZoneMode(MenuBar *menuBar, bool fixed)
 
 bool Window1::_UTMZoneFixed_Action()
 {
+    Listbox1->commitCellEditor();
+    const WindowState before = windowState();
     checkZoneMode(m_menuBar, true);
     const ShownPoints shown = shownPoints();
     FixedUTMZoneDialog::showModal(shown.table, shown.point, this);
     if (!Korvane::FixedUTMZone) {
         checkZoneMode(m_menuBar, false);
+        pushStep(TableId::None, tr("Variable Zones"), before, nullptr);
         return true;
     }
-    reprojectShownTable();
+    reprojectShownTable(before, tr("Fixed Zone"));
     return true;
 }
 
 bool Window1::_UTMZoneVariable_Action()
 {
+    Listbox1->commitCellEditor();
+    const WindowState before = windowState();
     checkZoneMode(m_menuBar, false);
     Korvane::FixedUTMZone = false;
-    reprojectShownTable();
+    reprojectShownTable(before, tr("Variable Zones"));
     return true;
 }
 
@@ -59,13 +65,20 @@ Window1::ShownPoints Window1::shownPoints()
     }
 }
 
-void Window1::reprojectShownTable()
+void Window1::reprojectShownTable(const WindowState &before, const QString &step)
 {
     // Every row from its longitude and latitude, checked or not; rows that
     // hold no point are named once at the end.
     const ShownPoints shown = shownPoints();
-    if (!shown.table)
-        return;
-    const PassMessages messages(PassMessages::Unit::Rows);
-    reprojectTable(*shown.table, shown.point, PointSource::Geographic, messages.rowHook());
+    const TableId table = shownTable();
+    std::unique_ptr<CellsChange> rewritten;
+    if (shown.table) {
+        rewritten = columnsBefore(table, shown.point, true);
+        const PassMessages messages(PassMessages::Unit::Rows);
+        reprojectTable(*shown.table, shown.point, PointSource::Geographic, messages.rowHook());
+        // A pass that changed no cell leaves only the zone mode to undo.
+        if (rewritten->sameAs(*shown.table))
+            rewritten.reset();
+    }
+    pushStep(table, step, before, std::move(rewritten));
 }

@@ -90,7 +90,7 @@ void TestApp::startUpState()
     QVERIFY(!bar->isChecked(QStringLiteral("WindowUTMZones")));
 
     QVERIFY(w.isVisible());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Untitled"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Untitled[*]"));
     QCOMPARE(w.TabPanel1->currentIndex(), 0);
     QCOMPARE(w.Listbox1->rowCount(), 0);
     QCOMPARE(w.PopupMenu1->currentText(), QStringLiteral("WGS 84"));
@@ -126,6 +126,7 @@ void TestApp::menuBarMatchesTheTable()
         "FileMenu|&File|UntitledSeparator|-|",
         "FileMenu|&File|FileQuit|E&xit|",
         "EditMenu|&Edit|EditUndo|&Undo|Ctrl+Z",
+        "EditMenu|&Edit|EditRedo|&Redo|Ctrl+Shift+Z",
         "EditMenu|&Edit|UntitledMenu1|-|",
         "EditMenu|&Edit|EditCut|Cu&t|Ctrl+X",
         "EditMenu|&Edit|EditCopy|&Copy|Ctrl+C",
@@ -159,6 +160,10 @@ void TestApp::menuBarMatchesTheTable()
         }
     }
     QCOMPARE(actual, expected);
+    // Redo answers to the key most programs use for it as well.
+    QCOMPARE(bar->item(QStringLiteral("EditRedo"))->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                  QKeySequence(QStringLiteral("Ctrl+Y"))}));
 }
 
 void TestApp::toolkitAndAboutItemsAreEnabled()

@@ -369,7 +369,7 @@ void TestFileCommands::openRecognisesHeaders()
 
     QTEST(QString::fromStdString(Korvane::DataAsEntered), "kind");
     QCOMPARE(w->RadioButton1->isChecked(), mode == "geo");
-    QCOMPARE(w->windowTitle(), QStringLiteral("list.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("list.txt[*]"));
     QCOMPARE(watch.shown, QStringList{"SelectDatumDialog"});
     QTEST(ui->messages, "messages");
     QCOMPARE(w->Listbox1->rowCount(), rows.size());
@@ -516,7 +516,7 @@ void TestFileCommands::openRefusedZone()
     QCOMPARE(Korvane::npts, 2);
     QCOMPARE(row(0), before[0]);
     QCOMPARE(row(1), before[1]);
-    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt[*]"));
     QCOMPARE(w->PopupMenu1->currentIndex(), 0);
     QCOMPARE(Korvane::a, 6378137.0);
     QCOMPARE(Korvane::b, 6356752.31425);
@@ -588,7 +588,7 @@ void TestFileCommands::openCancelledChangesNothing()
     QCOMPARE(ui->openDialogs.last(), QStringLiteral("text/plain"));
     QCOMPARE(watch.shown, QStringList());
     QCOMPARE(row(0), before);
-    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt[*]"));
 }
 
 void TestFileCommands::openUnreadableChangesNothing_data()
@@ -618,7 +618,7 @@ void TestFileCommands::openUnreadableChangesNothing()
     QCOMPARE(w->Listbox1->rowCount(), 1);
     QCOMPARE(row(0), before);
     QCOMPARE(Korvane::npts, 1);
-    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt[*]"));
     QCOMPARE(w->PopupMenu1->currentIndex(), 3);
     QCOMPARE(Korvane::FixedUTMZone, true);
     QVERIFY(w->RadioButton2->isChecked());
@@ -798,7 +798,7 @@ void TestFileCommands::openRefusesOverlongRow()
     QVERIFY2(ui->messages[0].contains(QStringLiteral("line 5")), qPrintable(ui->messages[0]));
     QCOMPARE(w->Listbox1->rowCount(), 1);
     QCOMPARE(row(0), before);
-    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt[*]"));
 
     // A UTM list keeps only numbers: its long lines fit, as does the same
     // list without the long line.
@@ -1100,7 +1100,7 @@ void TestFileCommands::newTable()
     QCOMPARE(Korvane::FixedUTMZone, false);
     QVERIFY(w->menuBar1()->isChecked(QStringLiteral("UTMZoneVariable")));
     QVERIFY(!w->menuBar1()->isChecked(QStringLiteral("UTMZoneFixed")));
-    QCOMPARE(w->windowTitle(), QStringLiteral("fifty.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Untitled[*]"));
     QCOMPARE(QString::fromStdString(Korvane::DataAsEntered), QStringLiteral("LL"));
     QCOMPARE(w->RadioButton1->isChecked(), geographic);
     QVERIFY(w->Listbox1->cellEditor());
