@@ -8,9 +8,15 @@
 # make package builds build/release/korvane_<version>_<arch>.deb;
 # make install PREFIX=/some/where installs the same tree (default /usr/local).
 
-PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgeographiclib-dev \
-            libbenchmark-dev fonts-dejavu-core clang-14 libclang-rt-14-dev dpkg-dev file
-BENCH_PACKAGES := geographiclib-tools proj-bin
+# What building and running need; the tests, the fuzzing and the benchmarks add
+# their own. libqt6svg6 draws the window icon, python3-markdown renders this
+# README into the user guide that Help > User Guide opens.
+RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libqt6svg6 fonts-dejavu-core \
+                python3-markdown
+PACKAGE_PACKAGES := dpkg-dev file
+TEST_PACKAGES := $(RUN_PACKAGES) $(PACKAGE_PACKAGES) libgeographiclib-dev libbenchmark-dev \
+                 clang-14 libclang-rt-14-dev
+BENCH_PACKAGES := $(RUN_PACKAGES) libgeographiclib-dev libbenchmark-dev geographiclib-tools proj-bin
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -18,10 +24,11 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZERS := $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
 
-.PHONY: run test bench deps benchdeps release testbuild fuzzbuild fuzz package install
+.PHONY: run test bench deps testdeps packagedeps benchdeps release benchbuild testbuild \
+        fuzzbuild fuzz package install
 
-deps benchdeps: WANTED = $(if $(filter benchdeps,$@),$(BENCH_PACKAGES),$(PACKAGES))
-deps benchdeps:
+deps testdeps packagedeps benchdeps: WANTED = $(or $(if $(filter testdeps,$@),$(TEST_PACKAGES)),$(if $(filter packagedeps,$@),$(RUN_PACKAGES) $(PACKAGE_PACKAGES)),$(if $(filter benchdeps,$@),$(BENCH_PACKAGES)),$(RUN_PACKAGES))
+deps testdeps packagedeps benchdeps:
 	@missing=$$(for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
 	done); \
@@ -31,25 +38,34 @@ deps benchdeps:
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 
+# The release build configured without tests and benchmarks, so that it needs
+# nothing beyond RUN_PACKAGES; benchbuild switches its benchmarks on.
 release: deps
 	@[ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja \
-	  -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF
+	  -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_BENCH=OFF
 
 run: release
 	cmake --build build/release --target korvane -j $(JOBS)
 	./build/release/app/korvane
 
-testbuild: deps
+testbuild: testdeps
 	@[ -f build/test/build.ninja ] || cmake -S . -B build/test -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF
 	cmake --build build/test -j $(JOBS)
 
+# The benchmarks are built (not run) with every test run, so that they keep
+# compiling.
 test: testbuild
 	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
+	@$(MAKE) --no-print-directory benchbuild
 
-fuzzbuild: deps
+benchbuild: release testdeps
+	cmake -S . -B build/release -DKORVANE_BENCH=ON >/dev/null
+	cmake --build build/release --target benchmarks -j $(JOBS)
+
+fuzzbuild: testdeps
 	@[ -f build/fuzz/build.ninja ] || CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON -DKORVANE_TESTS=OFF -DKORVANE_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS) --target $(FUZZERS)
@@ -63,14 +79,17 @@ fuzz: fuzzbuild
 	    -artifact_prefix=build/fuzz/$$f- build/fuzz/corpus/$$f tests/fuzz/corpus/$$f || exit 1; \
 	done
 
-bench: release benchdeps
+bench: benchdeps benchbuild
 	cmake --build build/release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in build/release/bench/bench_*; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; $$b; done
 
-package: release
+# The whole package: both programs, the zone map, the user guide, the manual
+# pages and the desktop files.
+package: release packagedeps
 	cmake --build build/release -j $(JOBS)
 	cd build/release && cpack -G DEB
 
 install: release
-	cmake --build build/release --target korvane -j $(JOBS)
+	cmake --build build/release -j $(JOBS)
 	cmake --install build/release --prefix $(PREFIX) --strip

@@ -21,7 +21,8 @@ public:
     explicit App(QObject *parent = nullptr);
     ~App() override;
 
-    // Start-up state: WGS 84 axes, variable-zone mode checked, About shown.
+    // Start-up state: WGS 84 axes, variable-zone mode checked, About shown;
+    // then the offer to restore the points of a run that was killed.
     void Event_Open();
 
     // Opens the coordinate list at `path` (relative to the current folder) as
@@ -35,6 +36,10 @@ public:
     bool _WindowUTMZones_Action();
     // Shows the entry table's tab and checks "Data Table".
     bool _WindowDataTable_Action();
+
+    // Opens the user guide installed with the program in the desktop's
+    // browser; says so when it is not there or no browser takes it.
+    bool _HelpUserGuide_Action();
 
     Window1 &window() const { return *m_window; }
     MenuBar *menuBar1() const { return MenuBar1; }

@@ -25,6 +25,9 @@ MenuBar *createMenuBar1(QWidget *parent)
     QMenu *edit = bar->addNamedMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"));
     bar->addStandardItem(edit, QStringLiteral("EditUndo"), QStringLiteral("&Undo"), Command::Undo,
                          key("Ctrl+Z"));
+    // Ctrl+Shift+Z where the desktop says so, and Ctrl+Y as many programs have it.
+    bar->addStandardItem(edit, QStringLiteral("EditRedo"), QStringLiteral("&Redo"), Command::Redo,
+                         QList{key("Ctrl+Shift+Z"), key("Ctrl+Y")});
     bar->addSeparatorItem(edit, QStringLiteral("UntitledMenu1"));
     bar->addStandardItem(edit, QStringLiteral("EditCut"), QStringLiteral("Cu&t"), Command::Cut,
                          key("Ctrl+X"));
@@ -46,5 +49,9 @@ MenuBar *createMenuBar1(QWidget *parent)
     bar->addItem(window, QStringLiteral("WindowDataTable"), QStringLiteral("Data Table"));
     bar->addItem(window, QStringLiteral("WindowUTMZones"), QStringLiteral("UTM Zones Map"));
     bar->addItem(window, QStringLiteral("WindowAbout"), QStringLiteral("About"));
+
+    QMenu *help = bar->addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("&Help"));
+    bar->addItem(help, QStringLiteral("HelpUserGuide"), QStringLiteral("User Guide"),
+                 QKeySequence(QKeySequence::HelpContents));
     return bar;
 }

@@ -296,9 +296,9 @@ int main(int argc, char **argv)
                             k.seconds / o.seconds, k.cpuSeconds / o.cpuSeconds, goal);
             }
         };
-        ratio("GeoConvert", ">= 10x", true);
-        ratio("cs2cs", ">= 5x", true);
-        ratio("floor", "<= 1.5x", false);
+        ratio("GeoConvert", ">= 12x", true);
+        ratio("cs2cs", ">= 7x", true);
+        ratio("floor", "<= 1.3x", false);
     }
     return 0;
 }

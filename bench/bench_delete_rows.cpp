@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QUndoStack>
 
 #include <cstdio>
 #include <map>
@@ -72,6 +73,7 @@ void deleteSelected(benchmark::State &state, bool everyOther)
     list.setMultipleSelection(true);
     for (auto _ : state) {
         state.PauseTiming();
+        w.undoStack->clear();  // each run's deleted rows would stay in the history
         fill(list);
         if (everyOther)
             selectEveryOther(list);

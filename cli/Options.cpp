@@ -1,12 +1,8 @@
 #include "Options.h"
 
 #include "CoordinateText.h"
-
 #include "Korvane.h"
 
-#include <charconv>
-#include <cmath>
-#include <string>
 
 namespace Cli {
 
@@ -26,21 +22,6 @@ constexpr LongOption kLongOptions[] = {
     {"help", Id::Help, false},          {"version", Id::Version, false},
 };
 
-// The whole text is one decimal number, as strtod reads it, and finite.
-std::optional<double> strictNumber(const QString &text)
-{
-    const std::string bytes = text.toStdString();
-    const char *first = bytes.data();
-    const char *last = first + bytes.size();
-    if (first != last && *first == '+')
-        ++first;  // from_chars takes no plus sign
-    double value = 0;
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-    if (first == last || error != std::errc() || end != last || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // Quoted as GNU programs quote names in messages.
 QString quoted(const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
 
@@ -56,24 +37,25 @@ std::optional<int> datumFromText(const QString &text)
     return std::nullopt;
 }
 
-std::optional<std::int64_t> zoneFromText(const QString &text)
+std::optional<Korvane::ZoneArray> zoneFromText(const QString &text)
 {
-    // As the zone prompt takes it: "19", "-19", "19S", "19H"; the polar grid
-    // is no zone of a UTM list.
-    const CoordinateText::Zone read = CoordinateText::readZone(QStringView(text));
-    if (!read.ok() || read.zone[1] == 0)
+    // As the zone prompt reads it, with the one reader of zone texts. The
+    // polar grid's zone (0) is no answer to the prompt yet.
+    const CoordinateText::Zone zone = CoordinateText::readZone(QStringView(text));
+    if (!zone.ok() || zone.zone[1] == 0)
         return std::nullopt;
-    return read.zone[1];
+    return zone.zone;
 }
 
 std::optional<std::int64_t> fixedZoneFromText(const QString &text)
 {
-    // As the fixed-zone prompt takes it, for a range of every zone: compared
-    // before truncation, so 60.5 is refused and 10.9 gives 10.
-    const std::optional<double> value = strictNumber(text);
-    if (!value || *value < 1 || *value > 60)
+    // A projection's zone has no hemisphere: a southern zone is refused
+    // rather than taken for its northern twin, and the polar grid is no zone
+    // to project into.
+    const std::optional<Korvane::ZoneArray> zone = zoneFromText(text);
+    if (!zone || (*zone)[1] < 1 || (*zone)[1] > 60)
         return std::nullopt;
-    return Korvane::truncateToInt64(*value);
+    return (*zone)[1];
 }
 
 std::optional<Output> outputFromText(const QString &text)
@@ -111,7 +93,9 @@ ParseResult parseArguments(const QStringList &arguments)
         case Id::Zone:
             if ((options.zone = zoneFromText(value)))
                 return true;
-            fail(QStringLiteral("invalid zone %1 for %2").arg(quoted(value), quoted(name)));
+            fail(QStringLiteral("invalid zone %1 for %2: use a zone from 1 to 60 with a sign or "
+                                "a hemisphere or band letter (-19, 19S, 19H)")
+                     .arg(quoted(value), quoted(name)));
             return false;
         case Id::FixedZone:
             if ((options.fixedZone = fixedZoneFromText(value)))
@@ -226,21 +210,24 @@ QString helpText()
         "and UTM/UPS (zone, easting, northing), as Korvane's File > Open and its saves do.\n"
         "\n"
         "With no FILE, or when FILE is -, read standard input. Several FILEs are\n"
-        "converted one after the other, each with its own header line.\n"
+        "converted one after the other, each a list with its own header line; the\n"
+        "output has one header line. Each line is written as soon as it is read.\n"
         "\n"
         "      --datum=NAME|INDEX   the datum of the points, by name in any letter case\n"
         "                             or by index: 0 WGS 84 (the default), 1 GRS 80,\n"
         "                             2 CLARKE 1866, 3 International 1924,\n"
         "                             4 Prov. S. American 1956\n"
         "      --zone=Z             the UTM zone of a list of eastings and northings\n"
-        "                             alone (negative in the southern hemisphere)\n"
+        "                             alone: 1 to 60, southern with a minus sign or a\n"
+        "                             letter (-19, 19S or band letter 19H)\n"
         "      --fixed-zone=Z       project every point into zone Z (1 to 60) instead\n"
         "                             of its own zone\n"
         "      --output=LAYOUT      table: longitude, latitude, zone, easting and\n"
         "                             northing (the default); utm: zone, easting and\n"
         "                             northing; ll: longitude and latitude\n"
         "  -o OUT                   write to the file OUT, replaced only once the\n"
-        "                             whole output is written\n"
+        "                             whole output is written (a named pipe or a\n"
+        "                             device is written into)\n"
         "      --help               display this help and exit\n"
         "      --version            output version information and exit\n"
         "\n"
@@ -249,11 +236,15 @@ QString helpText()
         "  Zone<TAB>Eastings<TAB>Northings      (or Eastings<TAB>Northings<TAB>Zone)\n"
         "  Eastings<TAB>Northings               (needs --zone)\n"
         "A negative zone means the southern hemisphere. The output starts with a\n"
-        "header line that Korvane and korvane-convert read back.\n"
+        "header line that Korvane and korvane-convert read back. A line may hold\n"
+        "at most 1 MiB (1048576 bytes); a longer one ends its file with\n"
+        "FILE:LINE: line too long.\n"
         "\n"
         "Exit status is 0 if every line converted, 1 if some lines did not (their\n"
-        "output lines have empty computed fields and standard error names them as\n"
-        "FILE:LINE: message), and 2 for a usage, file or write error.\n");
+        "output lines keep what was read and leave the computed fields empty, and\n"
+        "standard error names them as FILE:LINE: message), and 2 for a usage, file\n"
+        "or write error, a file whose first line is no such header, or a line too\n"
+        "long.\n");
 }
 
 QString versionText()

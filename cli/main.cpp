@@ -1,16 +1,17 @@
 // korvane-convert: File > Open and the saves of Korvane, from the command line.
 #include "Converter.h"
 #include "Options.h"
+#include "SaveFile.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,45 +22,6 @@ void printError(const QString &text)
 {
     const QByteArray line = "korvane-convert: " + text.toLocal8Bit() + '\n';
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-}
-
-// The whole of a file, or of standard input for "-"; false with the reason.
-bool readInput(const QString &name, QByteArray &bytes, QString &reason)
-{
-    const bool standardInput = name == u"-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    struct stat info {};
-    qsizetype chunk = 1 << 20;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        chunk = qsizetype(info.st_size) + 1;  // one read and one to see the end
-
-    bytes.clear();
-    bool ok = true;
-    for (;;) {
-        const qsizetype used = bytes.size();
-        bytes.resize(used + chunk);
-        const ssize_t got = ::read(fd, bytes.data() + used, std::size_t(chunk));
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(used);
-            continue;
-        }
-        if (got <= 0) {
-            bytes.resize(used);
-            if (got < 0) {
-                reason = QString::fromLocal8Bit(std::strerror(errno));
-                ok = false;
-            }
-            break;
-        }
-        bytes.resize(used + got);
-    }
-    if (!standardInput)
-        ::close(fd);
-    return ok;
 }
 
 bool writeAll(FILE *stream, const QString &text)
@@ -74,6 +36,19 @@ bool writeAll(FILE *stream, const QString &text)
 int main(int argc, char *argv[])
 {
     using namespace Cli;
+#ifdef SIGXFSZ
+    // Past a file size limit a write must fail with its reason, as in the
+    // GUI, not end the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+
+#ifdef M_MMAP_THRESHOLD
+    // Each piece of the input takes and gives back buffers of a megabyte or
+    // two; kept in the heap, they are reused instead of being mapped and
+    // faulted in afresh for every piece.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -96,59 +71,81 @@ int main(int argc, char *argv[])
     }
     const Options &options = parsed.options;
 
-    // The output file is written beside its target and moved over it only
-    // once complete, so a failed run leaves an existing file as it was.
-    std::unique_ptr<QFileDevice> out;
+    // A file is written beside its target and moved over it only once
+    // complete, so a failed run leaves an existing file as it was; a pipe or
+    // device named by -o is written into as standard output is.
+    QFile standardOutput;
+    std::unique_ptr<SaveFile> saveFile;
+    QIODevice *out = &standardOutput;
     if (options.outputFile.isEmpty()) {
-        auto file = std::make_unique<QFile>();
-        if (!file->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            printError(QStringLiteral("standard output: ") + file->errorString());
+        if (!standardOutput.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            printError(QStringLiteral("standard output: ") + standardOutput.errorString());
             return kTrouble;
         }
-        out = std::move(file);
     } else {
-        auto file = std::make_unique<QSaveFile>(options.outputFile);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            printError(options.outputFile + QStringLiteral(": ") + file->errorString());
+        saveFile = std::make_unique<SaveFile>(options.outputFile);
+        if (!saveFile->open()) {
+            printError(options.outputFile + QStringLiteral(": ") + saveFile->errorString());
             return kTrouble;
         }
-        out = std::move(file);
+        out = &saveFile->device();
     }
     const auto writeFailed = [&] {
-        if (options.outputFile.isEmpty())
+        if (saveFile) {
+            printError(options.outputFile + QStringLiteral(": ") + saveFile->errorString());
+            saveFile->cancel();
+        } else {
             printError(QStringLiteral("write error: ") + out->errorString());
-        else
-            printError(options.outputFile + QStringLiteral(": ") + out->errorString());
+        }
         return kTrouble;
     };
 
     Converter converter(options);
     int status = kAllConverted;
     for (const QString &name : options.files) {
-        const QString shown = name == u"-" ? QStringLiteral("(standard input)") : name;
-        QByteArray bytes;
-        QString reason;
-        if (!readInput(name, bytes, reason)) {
-            printError(shown + QStringLiteral(": ") + reason);
-            status = kTrouble;
-            continue;
+        const bool standardInput = name == u"-";
+        const QString shown = standardInput ? QStringLiteral("(standard input)") : name;
+        int fd = STDIN_FILENO;
+        if (!standardInput) {
+            do {
+                fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0) {
+                printError(shown + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+                status = kTrouble;
+                continue;
+            }
         }
-        const Converter::Result result = converter.convert(shown, std::move(bytes), *out);
-        if (result == Converter::Refused) {
-            printError(shown + QStringLiteral(": ") + converter.refusal());
+        const Converter::Result result = converter.convert(shown, fd, *out);
+        if (!standardInput)
+            ::close(fd);
+        switch (result) {
+        case Converter::Converted:
+            break;
+        case Converter::LinesFailed:
+            if (status == kAllConverted)
+                status = kLinesFailed;
+            break;
+        case Converter::Refused: {
+            // A line's own refusal names its file and line already.
+            const QString refusal = converter.refusal();
+            if (refusal.startsWith(shown + QLatin1Char(':')))
+                std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+            else
+                printError(shown + QStringLiteral(": ") + refusal);
             status = kTrouble;
-        } else if (result == Converter::LinesFailed && status == kAllConverted) {
-            status = kLinesFailed;
+            break;
         }
-        if (out->error() != QFileDevice::NoError)
+        case Converter::WriteFailed:
             return writeFailed();
+        }
     }
 
-    if (auto *file = dynamic_cast<QSaveFile *>(out.get())) {
+    if (saveFile) {
         // Nothing replaces the file unless every input was read.
         if (status == kTrouble)
-            file->cancelWriting();
-        else if (!file->commit())
+            saveFile->cancel();
+        else if (!saveFile->commit())
             return writeFailed();
     }
     return status;

@@ -20,6 +20,7 @@ constexpr double minorAxis(double a, double inverseFlattening)
 {
     return a - a / inverseFlattening;
 }
+int datumIndex = -1;
 } // namespace
 
 // WGS 84, GRS 80 and International 1924 (also the ellipsoid of Prov. S.
@@ -38,6 +39,23 @@ void selectDatum(int index)
         return;
     a = datums[static_cast<std::size_t>(index)].a;
     b = datums[static_cast<std::size_t>(index)].b;
+    datumIndex = index;
+}
+
+State saveState()
+{
+    return {a, b, datumIndex, utmZone, FixedUTMZone, npts, DataAsEntered};
+}
+
+void restoreState(const State &state)
+{
+    a = state.a;
+    b = state.b;
+    datumIndex = state.datum;
+    utmZone = state.utmZone;
+    FixedUTMZone = state.FixedUTMZone;
+    npts = state.npts;
+    DataAsEntered = state.DataAsEntered;
 }
 
 std::int64_t truncateToInt64(double value) noexcept

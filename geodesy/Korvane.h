@@ -37,8 +37,25 @@ struct Datum {
 // In the order of the datum popups: the list index is the row.
 extern const std::array<Datum, 5> datums;
 
-// Sets a and b from row `index` of the datum table; other indices change nothing.
+// Sets a and b from row `index` of the datum table and remembers the row;
+// other indices change nothing.
 void selectDatum(int index);
+
+// The whole conversion state as one value: refused commands, undo and tests
+// take it before a change and put it back, never field by field.
+struct State {
+    double a = 0;
+    double b = 0;
+    int datum = -1;  // the datum table row selectDatum chose last, -1 before any
+    ZoneArray utmZone{};  // [1] is also the fixed zone while FixedUTMZone holds
+    bool FixedUTMZone = false;
+    std::int64_t npts = 0;
+    std::string DataAsEntered;
+
+    bool operator==(const State &) const = default;
+};
+State saveState();
+void restoreState(const State &state);
 
 // Truncation toward zero that is defined for every double: NaN gives 0,
 // values beyond the range clamp to its ends.

@@ -9,6 +9,7 @@
 #include "NumberText.h"
 #include "PassMessages.h"
 #include "PointRows.h"
+#include "TableSteps.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -115,21 +116,41 @@ bool Window1::Listbox1_CellBackgroundPaint(QPainter &g, int row, int, const QRec
 void Window1::PushButton1_Action()
 {
     Listbox &list = *Listbox1;
+    list.commitCellEditor();  // the edit is a step of its own, before this one
+    const WindowState before = windowState();
     // Counted at once, so that the count matches the table even while the new
     // cell is being edited.
     const int row = appendEntryRow(list.tableModel());
     list.setCellCheck(row, ColNo, true);
     list.setCell(row, ColNo, integerToText(list.rowCount()));
+    pushStep(TableId::Entry, tr("Add Row"), before, std::make_unique<RowsAppended>(row, 1));
     list.editCell(row, firstInputColumn());
 }
 
 void Window1::PushButton2_Action()
 {
-    removeEntryRows(Listbox1->tableModel(), Listbox1->selectedRowRuns());
+    Listbox1->commitCellEditor();
+    std::vector<ListboxModel::RowRun> runs = Listbox1->selectedRowRuns();
+    if (runs.empty())
+        return;
+    prepareLongPass(TableId::Entry);
+    const WindowState before = windowState();
+    // The rows move into the step, which puts them back on undo.
+    auto removed = std::make_unique<RowsRemoved>(Listbox1->tableModel(), std::move(runs));
+    Korvane::npts -= removed->count();
+    pushStep(TableId::Entry, tr("Delete Rows"), before, std::move(removed));
 }
 
 void Window1::PopupMenu1_Change()
 {
+    // The popup shows the new datum already; the step starts from the old one.
+    const int oldDatum = m_datumShown;
+    Listbox1->commitCellEditor();
+    WindowState before = windowState();
+    before.datum = oldDatum;
+    const bool geographicSource = RadioButton1->isChecked();
+    std::unique_ptr<CellsChange> rewritten =
+        columnsBefore(TableId::Entry, entryTablePoint, geographicSource);
     const int index = PopupMenu1->currentIndex();
     if (index >= 0)
         Korvane::selectDatum(index);
@@ -144,4 +165,5 @@ void Window1::PopupMenu1_Change()
     // points are projected into: a zone number, not a hemisphere.
     if (!geographic)
         Korvane::utmZone[1] = Korvane::zoneNumber(Korvane::utmZone[1]);
+    pushStep(TableId::Entry, tr("Change Datum"), before, std::move(rewritten));
 }

@@ -5,11 +5,13 @@
 #include "CoordinateListFile.h"
 #include "ParseTextFileWindow.h"
 #include "Listbox.h"
+#include "TableSteps.h"
 #include "UiServices.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTabWidget>
 
@@ -21,6 +23,8 @@ bool Window1::_FileImportDataTable_Action()
 
 bool Window1::importDataTable(const QString &path)
 {
+    if (!maySaveChanges(TableId::Parsed))
+        return false;
     // Read once, before any window opens; both passes go over what was read.
     CoordinateList::WholeFile file = CoordinateList::readWholeFile(path);
     if (!file.ok()) {
@@ -29,16 +33,32 @@ bool Window1::importDataTable(const QString &path)
     }
     const QByteArray text = CoordinateList::decodeToUtf8(std::move(file.bytes));
 
+    // The last import moves into the undo step while the window is open, and
+    // comes back if nothing is imported.
+    Listbox1->commitCellEditor();
+    const WindowState before = windowState();
+    std::unique_ptr<TableChange> replaced = takeAllRows(TableId::Parsed);
+    bool imported = false;
+
     ParsedFileTarget target;
     target.table = Listbox2;
     target.locColumns = &locColumns;
     target.hasHeaderLine = &hasHeaderLine;
-    target.show = [this] { TabPanel1->setCurrentIndex(1); };
+    target.show = [this, &imported] {
+        imported = true;
+        TabPanel1->setCurrentIndex(1);
+    };
     target.datum = PopupMenu1->currentText();
     ParseTextFileWindow *window = ParseTextFileWindow::instance(target, this);
     window->ParseTextFile(std::string_view(text.constData(), std::size_t(text.size())));
     // exec() deletes the window on its way out, so the next import starts afresh.
     window->exec();
+    if (!imported && Listbox2->rowCount() == 0) {
+        replaced->undo(Listbox2->tableModel());
+        return true;
+    }
+    m_parsedName = QFileInfo(path).fileName();
+    pushStep(TableId::Parsed, tr("Import"), before, std::move(replaced));
     return true;
 }
 

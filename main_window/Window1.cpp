@@ -4,6 +4,8 @@
 #include "Korvane.h"
 #include "Listbox.h"
 #include "MenuBar.h"
+#include "RecoveryCopy.h"
+#include "TableSteps.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -198,7 +200,7 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
     PushButton2 = new QPushButton(QStringLiteral("delete row"), table);
     PushButton2->setObjectName(QStringLiteral("PushButton2"));
     PushButton2->setToolTip(QStringLiteral(
-        "Delete the selected row(s) of data in the list box, above. This is not undoable!"));
+        "Delete the selected row(s) of data in the list box, above. Edit > Undo brings them back."));
     m_anchors->add(PushButton2, {691, 644, 91, 20}, Qt::RightEdge | Qt::BottomEdge);
 
     QWidget::setTabOrder(Listbox1, PushButton1);
@@ -244,6 +246,7 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
     Listbox2_Open();
     connectEntryTable();
     connectZoneMap();
+    connectUndo();
 
     // The menu bar comes on top of the content area.
     setMinimumSize(m_anchors->minimumContentSize()
@@ -255,7 +258,17 @@ Window1::Window1(MenuBar *menuBar, QWidget *parent)
     AddMenuHandlers();
 }
 
-Window1::~Window1() = default;
+// The copies stay: a window destroyed without being closed (the session
+// ended) has not been told what to do with unsaved work.
+Window1::~Window1()
+{
+    // The steps go before the tables they point into, quietly; an editor
+    // closed while the table goes makes no step.
+    Listbox1->cellEditOpened = nullptr;
+    Listbox1->cellEditClosed = nullptr;
+    disconnect(undoStack, nullptr, this, nullptr);
+    delete undoStack;
+}
 
 void Window1::Listbox1_Open()
 {

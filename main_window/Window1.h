@@ -1,6 +1,7 @@
 // The main window: tabs with the entry table, the Parsed File table and the zone map.
 #pragma once
 
+#include "Korvane.h"
 #include "PointRows.h"
 
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class Listbox;
 class ListboxModel;
@@ -22,6 +24,11 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QTabWidget;
+class QTimer;
+class QUndoStack;
+class CellsChange;
+class RecoveryWriter;
+class TableChange;
 
 // The zone map's drawing surface; it never takes the keyboard focus.
 class Canvas : public QWidget {
@@ -132,6 +139,85 @@ public:
 
     static constexpr QSize designSize{816, 695};
 
+    // Unsaved work, undo and the recovery copy (Window1Undo.cpp, RecoveryCopy.cpp).
+    enum class TableId { None, Entry, Parsed };
+    // Every change of the tables, in order; Edit > Undo and Redo work on it.
+    QUndoStack *undoStack;
+    // Whether the table holds changes that no save has written.
+    bool hasUnsavedWork(TableId table) const;
+    // Before `table`'s contents are replaced or the window closes: asks
+    // "Save changes to ...?" when it holds unsaved work. False: stop.
+    bool maySaveChanges(TableId table);
+    // Writes the table to a file the user chooses; true once it is saved.
+    bool saveTable(TableId table, const QString &mode);
+    // The entry table's file name, empty while it has none.
+    QString documentName() const { return m_documentName; }
+
+    // Heap bytes the undo history holds.
+    std::size_t undoHistoryBytes() const;
+
+    // Where this run keeps the recovery copy of a table.
+    QString recoveryFile(TableId table) const;
+    // Writes the copies of the tables with unsaved work that changed since
+    // the last copy, in slices between events; `now` finishes them at once.
+    void writeRecoveryCopies(bool now = false);
+    // At start: offers to restore copies that a run which did not end left.
+    void offerRecovery();
+    QTimer *recoveryTimer;  // every 30 s while there is work to copy
+    // Rows from which a pass writes the copy first.
+    static constexpr int kPassRowsForCopy = 10000;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class TableStep;
+    // What a step may change besides the cells.
+    struct WindowState {
+        Korvane::State core;
+        int datum = 0;          // PopupMenu1
+        bool geographic = true;  // RadioButton1
+        QString name;           // the entry table's file
+    };
+    WindowState windowState() const;
+    // Puts back whatever differs between `to` and `from`.
+    void applyState(const WindowState &to, const WindowState &from);
+    ListboxModel *tableModel(TableId table);
+    // Records a change already made; `before` is the state before it.
+    void pushStep(TableId table, const QString &text, const WindowState &before,
+                  std::unique_ptr<TableChange> change);
+    // A step did or undid a change of `table`.
+    void tableChanged(TableId table);
+    // Steps of the table between its last save and now (typing not counted).
+    bool changedSinceSave(TableId table) const;
+    // Stops writing copies and removes them.
+    void dropRecoveryCopies();
+    // Reads a copy left by a run that did not end; false if it is not one.
+    bool restoreRecoveryCopy(const QString &path);
+    void updateTitle();
+    void connectUndo();
+    // Takes every row out of the table (New, Open, an import).
+    std::unique_ptr<TableChange> takeAllRows(TableId table);
+    // The columns a whole-table pass rewrites, copied before it runs.
+    std::unique_ptr<CellsChange> columnsBefore(TableId table, const PointColumns &point,
+                                               bool geographicSource);
+    void prepareLongPass(TableId table);
+    TableId shownTable() const;
+
+    QString m_documentName;
+    QString m_parsedName;  // the file of the last import
+    int m_datumShown = 0;  // the popup's index before its change signal
+    TableId m_stepTable = TableId::None;  // the table of the step undone or redone last
+    // Stack index at which each table was last saved; -1: no longer reachable.
+    std::array<int, 3> m_savedIndex{0, 0, 0};
+    // The open cell editor's row as it was, and the state then.
+    std::unique_ptr<CellsChange> m_editBefore;
+    WindowState m_editState;
+    int m_editRow = -1;
+    bool m_typing = false;  // the open editor changed its cell
+    std::array<bool, 3> m_copyDue{false, false, false};  // changed since the last copy
+    std::array<RecoveryWriter *, 3> m_writers{};
+
 private:
     class Anchors;
 
@@ -147,7 +233,7 @@ private:
         PointColumns point{};
     };
     ShownPoints shownPoints();
-    void reprojectShownTable();
+    void reprojectShownTable(const WindowState &before, const QString &step);
     QPixmap m_UTMzones;
 
     MenuBar *m_menuBar;

@@ -14,6 +14,8 @@
 #include "ListboxModel.h"
 #include "MenuBar.h"
 #include "PassMessages.h"
+#include "SaveFile.h"
+#include "TableSteps.h"
 #include "UiServices.h"
 
 #include <QComboBox>
@@ -21,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -42,6 +43,8 @@ QString nativePath(const QString &path) { return QDir::toNativeSeparators(path);
 
 bool Window1::_FileOpen_Action()
 {
+    if (!maySaveChanges(TableId::Entry))
+        return false;
     const QString path = UiServices::instance().openFile(FileTypes1::Text());
     return !path.isEmpty() && openCoordinateList(path);
 }
@@ -80,10 +83,8 @@ bool Window1::openCoordinateList(const QString &path)
 
     // The prompts come before anything changes: a refused zone puts back
     // what the datum prompt set, and the table, its title and the modes stay.
-    const double a = Korvane::a;
-    const double b = Korvane::b;
-    const int datum = PopupMenu1->currentIndex();
-    const Korvane::ZoneArray zone = Korvane::utmZone;
+    Listbox1->commitCellEditor();
+    const WindowState before = windowState();
 
     ReadState state = list.startState();
     Korvane::utmZone[1] = 0;
@@ -91,14 +92,7 @@ bool Window1::openCoordinateList(const QString &path)
     if (layout.asksZone) {
         UTMZoneDialog::showModal(this);
         if (Korvane::utmZone[1] == 0) {
-            Korvane::a = a;
-            Korvane::b = b;
-            {
-                // The axes are restored already: no recalculation.
-                const QSignalBlocker quiet(PopupMenu1);
-                PopupMenu1->setCurrentIndex(datum);
-            }
-            Korvane::utmZone = zone;
+            applyState(before, windowState());
             UiServices::instance().message(QStringLiteral(
                 "You can't enter UTM data without specifying a zone. Entry is canceled"));
             return false;
@@ -106,8 +100,10 @@ bool Window1::openCoordinateList(const QString &path)
         state.zoneInForce = {CoordinateText::Status::Ok, Korvane::utmZone};
     }
 
-    setWindowTitle(QFileInfo(path).fileName());
-    clearEntryTable(table);
+    m_documentName = QFileInfo(path).fileName();
+    // The old rows go into the undo step, not away.
+    std::unique_ptr<TableChange> replaced = takeAllRows(TableId::Entry);
+    TabPanel1->setCurrentIndex(0);
     useVariableZones(menuBar1());
     Korvane::DataAsEntered = inputKindText(layout.kind);
     switch (layout.kind) {
@@ -123,48 +119,64 @@ bool Window1::openCoordinateList(const QString &path)
 
     PassMessages messages(PassMessages::Unit::Lines);
     readDataLines(table, lines, layout, state, messages.lineHook());
+    // The table is the file's: nothing unsaved, and undo brings back the old one.
+    pushStep(TableId::Entry, tr("Open"), before, std::move(replaced));
+    m_savedIndex[std::size_t(TableId::Entry)] = undoStack->index();
+    tableChanged(TableId::Entry);
     messages.finish();
     return true;
 }
 
 void Window1::writeTextFile(const QString &mode)
 {
+    saveTable(TabPanel1->currentIndex() == 1 && Listbox2->rowCount() > 0 ? TableId::Parsed
+                                                                          : TableId::Entry,
+              mode);
+}
+
+bool Window1::saveTable(TableId table, const QString &mode)
+{
     using namespace CoordinateList;
 
     const std::optional<SaveMode> saveMode = saveModeFromText(mode);
     if (!saveMode)
-        return;
+        return false;
+    Listbox1->commitCellEditor();  // what is typed is saved, and the edit is its own step
     const QString path = UiServices::instance().saveFile(FileTypes1::Text(),
                                                          QStringLiteral("Korvane conversion"));
     if (path.isEmpty())
-        return;
+        return false;
 
     // Written beside the target and moved over it only once complete, so a
-    // failed save leaves an existing file as it was. Unbuffered: the writer
-    // hands over large pieces itself, and each write's outcome is then the
-    // disk's own, with its reason.
-    QSaveFile file(path);
+    // failed save leaves an existing file as it was (a pipe or device is
+    // written into). Unbuffered: the writer hands over large pieces itself,
+    // and each write's outcome is then the disk's own, with its reason.
+    SaveFile file(path);
     const auto failed = [&](const QString &reason) {
         UiServices::instance().message(
             QStringLiteral("The file \"%1\" could not be saved: %2").arg(nativePath(path), reason));
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (!file.open()) {
         failed(file.errorString());
-        return;
+        return false;
     }
-    const WriteResult result = TabPanel1->currentIndex() == 1 && Listbox2->rowCount() > 0
-                                   ? writeWholeTable(file, Listbox2->tableModel())
-                                   : writeEntryTable(file, Listbox1->tableModel(), *saveMode);
+    const WriteResult result = table == TableId::Parsed
+                                   ? writeWholeTable(file.device(), Listbox2->tableModel())
+                                   : writeEntryTable(file.device(), Listbox1->tableModel(), *saveMode);
     if (!result.written) {
         const QString reason = file.errorString();
-        file.cancelWriting();  // the partial copy is discarded, the old file kept
+        file.cancel();  // the partial copy is discarded, the old file kept
         failed(reason);
-        return;
+        return false;
     }
     if (!file.commit()) {
         failed(file.errorString());
-        return;
+        return false;
     }
+    m_savedIndex[std::size_t(table)] = undoStack->index();
+    if (table == TableId::Entry)
+        m_documentName = QFileInfo(path).fileName();
+    tableChanged(table);
     const std::int64_t skipped = result.skipped;
     if (skipped >= 1) {
         UiServices::instance().message(
@@ -172,6 +184,7 @@ void Window1::writeTextFile(const QString &mode)
             + QStringLiteral(" unchecked rows were skipped. To write these rows to a data file, "
                              "make sure they are checked"));
     }
+    return true;
 }
 
 bool Window1::_FileSaveTable_Action()
@@ -194,7 +207,12 @@ bool Window1::_FileSaveLongLatitude_Action()
 
 bool Window1::_FileNew_Action()
 {
-    clearEntryTable(Listbox1->tableModel());
+    if (!maySaveChanges(TableId::Entry))
+        return true;
+    const WindowState before = windowState();
+    std::unique_ptr<TableChange> replaced = takeAllRows(TableId::Entry);
+    TabPanel1->setCurrentIndex(0);
+    m_documentName.clear();
     Korvane::utmZone[1] = 0;
     useVariableZones(menuBar1());
 
@@ -205,6 +223,10 @@ bool Window1::_FileNew_Action()
     Listbox1->setCell(row, 0, QStringLiteral("1"));
 
     SelectDatumDialog::showModal(PopupMenu1, this);
+    // An empty table holds nothing to save; undo brings back the old one.
+    pushStep(TableId::Entry, tr("New"), before, std::move(replaced));
+    m_savedIndex[std::size_t(TableId::Entry)] = undoStack->index();
+    tableChanged(TableId::Entry);
 
     // Geographic entry starts at the longitude, UTM entry at the zone.
     Listbox1->editCell(row, RadioButton1->isChecked() ? 1 : 3);

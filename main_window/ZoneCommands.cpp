@@ -11,6 +11,7 @@
 #include "PassMessages.h"
 #include "PointRows.h"
 #include "UiServices.h"
+#include "TableSteps.h"
 
 #include <QTabWidget>
 
@@ -26,14 +27,17 @@ void checkZoneMode(MenuBar *menuBar, bool fixed)
 
 bool Window1::_UTMZoneFixed_Action()
 {
+    Listbox1->commitCellEditor();
+    const WindowState before = windowState();
     checkZoneMode(m_menuBar, true);
     const ShownPoints shown = shownPoints();
     FixedUTMZoneDialog::showModal(shown.table, shown.point, this);
     if (!Korvane::FixedUTMZone) {
         checkZoneMode(m_menuBar, false);
+        pushStep(TableId::None, tr("Variable Zones"), before, nullptr);
         return true;
     }
-    reprojectShownTable();
+    reprojectShownTable(before, tr("Fixed Zone"));
     // Data far outside the zone is projected, but the user should know what
     // it costs.
     const std::int64_t zone = Korvane::utmZone[1];
@@ -46,9 +50,11 @@ bool Window1::_UTMZoneFixed_Action()
 
 bool Window1::_UTMZoneVariable_Action()
 {
+    Listbox1->commitCellEditor();
+    const WindowState before = windowState();
     checkZoneMode(m_menuBar, false);
     Korvane::FixedUTMZone = false;
-    reprojectShownTable();
+    reprojectShownTable(before, tr("Variable Zones"));
     return true;
 }
 
@@ -67,13 +73,20 @@ Window1::ShownPoints Window1::shownPoints()
     }
 }
 
-void Window1::reprojectShownTable()
+void Window1::reprojectShownTable(const WindowState &before, const QString &step)
 {
     // Every row from its longitude and latitude, checked or not. In a fixed
     // zone the core refuses points beyond the reach of its series: told once.
     const ShownPoints shown = shownPoints();
-    if (!shown.table)
-        return;
-    const PassMessages messages(PassMessages::Unit::Rows);
-    reprojectTable(*shown.table, shown.point, PointSource::Geographic, messages.rowHook());
+    const TableId table = shownTable();
+    std::unique_ptr<CellsChange> rewritten;
+    if (shown.table) {
+        rewritten = columnsBefore(table, shown.point, true);
+        const PassMessages messages(PassMessages::Unit::Rows);
+        reprojectTable(*shown.table, shown.point, PointSource::Geographic, messages.rowHook());
+        // A pass that changed no cell leaves only the zone mode to undo.
+        if (rewritten->sameAs(*shown.table))
+            rewritten.reset();
+    }
+    pushStep(table, step, before, std::move(rewritten));
 }

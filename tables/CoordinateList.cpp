@@ -143,24 +143,18 @@ bool isValidUtf8(std::string_view bytes) noexcept
     return scanUtf8(bytes, false);
 }
 
-QByteArray decodeToUtf8(QByteArray bytes)
-{
-    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
-    if (view.starts_with("\xFF\xFE"))
-        return decodeUtf16(view.substr(2), false);
-    if (view.starts_with("\xFE\xFF"))
-        return decodeUtf16(view.substr(2), true);
-    if (scanUtf8(view, true))
-        return bytes;  // the common case: nothing to change, nothing copied
+namespace {
 
-    // Valid sequences stay as they are, each other byte is taken as the
-    // Latin-1 character of the same value, so every byte survives a save.
-    // Byte-order marks carry nothing and are dropped wherever they stand, so
-    // that a cell's text and the number read from it agree.
+// Valid sequences stay as they are, each other byte is taken as the Latin-1
+// character of the same value, so every byte survives a save. Byte-order
+// marks carry nothing and are dropped wherever they stand, so that a cell's
+// text and the number read from it agree.
+QByteArray decodeMixedUtf8(std::string_view view)
+{
     const auto *p = reinterpret_cast<const unsigned char *>(view.data());
     const std::size_t n = view.size();
     QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+    out.reserve(qsizetype(n + n / 8));
     std::size_t i = 0;
     while (i < n) {
         std::size_t run = i;
@@ -181,6 +175,42 @@ QByteArray decodeToUtf8(QByteArray bytes)
         }
     }
     return out;
+}
+
+} // namespace
+
+QByteArray decodeToUtf8(QByteArray bytes)
+{
+    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+    std::size_t mark = 0;
+    const TextEncoding encoding = detectEncoding(view, mark);
+    if (encoding != TextEncoding::Utf8)
+        return decodeUtf16(view.substr(mark), encoding == TextEncoding::Utf16BE);
+    if (scanUtf8(view, true))
+        return bytes;  // the common case: nothing to change, nothing copied
+    return decodeMixedUtf8(view);
+}
+
+TextEncoding detectEncoding(std::string_view start, std::size_t &markLength) noexcept
+{
+    markLength = 2;
+    if (start.starts_with("\xFF\xFE"))
+        return TextEncoding::Utf16LE;
+    if (start.starts_with("\xFE\xFF"))
+        return TextEncoding::Utf16BE;
+    markLength = 0;  // a UTF-8 mark is dropped with every other
+    return TextEncoding::Utf8;
+}
+
+std::string_view decodePiece(std::string_view piece, TextEncoding encoding, QByteArray &scratch)
+{
+    if (encoding != TextEncoding::Utf8)
+        scratch = decodeUtf16(piece, encoding == TextEncoding::Utf16BE);
+    else if (scanUtf8(piece, true))
+        return piece;
+    else
+        scratch = decodeMixedUtf8(piece);
+    return {scratch.constData(), std::size_t(scratch.size())};
 }
 
 std::string_view LineSplitter::next() noexcept

@@ -27,6 +27,18 @@ namespace CoordinateList {
 QByteArray decodeToUtf8(QByteArray bytes);
 bool isValidUtf8(std::string_view bytes) noexcept;
 
+// The same decoding a piece at a time, for text read as it comes. The
+// encoding is told by the first bytes of the file (at least two of them, or
+// all when it is shorter); `markLength` is the length of the UTF-16
+// byte-order mark that told it.
+enum class TextEncoding { Utf8, Utf16LE, Utf16BE };
+TextEncoding detectEncoding(std::string_view start, std::size_t &markLength) noexcept;
+// A piece of the text after the mark, decoded as decodeToUtf8 decodes the
+// whole. Pieces are cut just after a line ending (or at the end of the
+// file), where no character can be split. Returns `piece` itself when it is
+// UTF-8 already, else a view of `scratch`.
+std::string_view decodePiece(std::string_view piece, TextEncoding encoding, QByteArray &scratch);
+
 // Reads lines ended by CR LF, LF or CR alike; the ending is not part of the
 // line. Reading past the end gives empty lines; a final line ending adds no
 // line.

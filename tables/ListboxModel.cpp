@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -369,6 +370,72 @@ int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
     if (announce)
         endResetModel();
     return removed;
+}
+
+std::vector<RowCells> ListboxModel::takeRowRuns(std::vector<RowRun> &runs)
+{
+    joinRowRuns(runs, rowCount());
+    std::vector<RowCells> taken;
+    if (runs.empty())
+        return taken;
+    std::size_t count = 0;
+    for (const RowRun &run : runs)
+        count += std::size_t(run.count);
+    taken.reserve(count);
+    for (const RowRun &run : runs) {
+        const auto begin = m_rows.begin() + run.first;
+        std::move(begin, begin + run.count, std::back_inserter(taken));
+    }
+    removeRowRuns(runs);  // moved-from rows are empty; the kept ones close up
+    return taken;
+}
+
+void ListboxModel::insertRowRuns(const std::vector<RowRun> &runs, std::vector<RowCells> rows)
+{
+    std::size_t count = 0;
+    for (const RowRun &run : runs)
+        count += std::size_t(run.count);
+    if (runs.empty() || count != rows.size())
+        return;
+    auto next = rows.begin();
+    if (!inBatch() && runs.size() <= kRunsAnnouncedOneByOne) {
+        // From the top: each run's place counts the runs above it as back.
+        for (const RowRun &run : runs) {
+            const int first = std::min(run.first, rowCount());
+            beginInsertRows(QModelIndex(), first, first + run.count - 1);
+            m_rows.insert(m_rows.begin() + first, std::make_move_iterator(next),
+                          std::make_move_iterator(next + run.count));
+            next += run.count;
+            endInsertRows();
+        }
+        return;
+    }
+    const bool announce = announceStructure();
+    if (announce)
+        beginResetModel();
+    std::vector<RowCells> joined;
+    joined.reserve(m_rows.size() + count);
+    auto kept = m_rows.begin();
+    for (const RowRun &run : runs) {
+        while (joined.size() < std::size_t(run.first) && kept != m_rows.end())
+            joined.push_back(std::move(*kept++));
+        for (int i = 0; i < run.count; ++i)
+            joined.push_back(std::move(*next++));
+    }
+    std::move(kept, m_rows.end(), std::back_inserter(joined));
+    m_rows.swap(joined);
+    if (announce)
+        endResetModel();
+}
+
+void ListboxModel::swapRows(std::vector<RowCells> &rows)
+{
+    const bool announce = announceStructure();
+    if (announce)
+        beginResetModel();
+    m_rows.swap(rows);
+    if (announce)
+        endResetModel();
 }
 
 void ListboxModel::clearRows()

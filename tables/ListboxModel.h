@@ -155,6 +155,15 @@ public:
     static void joinRowRuns(std::vector<RowRun> &runs, int rowCount);
     static constexpr std::size_t kRunsAnnouncedOneByOne = 16;
 
+    // For undo: rows move out of the table and back in, never copied.
+    // Takes the rows of the runs out, top to bottom; `runs` becomes the runs
+    // as joinRowRuns leaves them, which insertRowRuns takes back.
+    std::vector<RowCells> takeRowRuns(std::vector<RowRun> &runs);
+    // Puts rows that takeRowRuns took back at the same places.
+    void insertRowRuns(const std::vector<RowRun> &runs, std::vector<RowCells> rows);
+    // Exchanges every row of the table with `rows`.
+    void swapRows(std::vector<RowCells> &rows);
+
     bool contains(int row, int column) const noexcept
     {
         return row >= 0 && column >= 0 && row < static_cast<int>(m_rows.size())

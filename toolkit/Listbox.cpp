@@ -84,16 +84,22 @@ public:
         m_edited = false;
         QObject::connect(editor, &QLineEdit::textEdited, editor,
                          [this, editor](const QString &text) { userEdited(editor, text); });
+        if (m_listbox.cellEditOpened)
+            m_listbox.cellEditOpened(index.row(), index.column());
         return editor;
     }
 
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
     {
-        if (editor == m_editor) {
+        const bool open = editor == m_editor;
+        const QPersistentModelIndex edited = m_index;
+        if (open) {
             m_editor = nullptr;
             m_index = QPersistentModelIndex();
         }
         QStyledItemDelegate::destroyEditor(editor, index);
+        if (open && edited.isValid() && m_listbox.cellEditClosed)
+            m_listbox.cellEditClosed(edited.row(), edited.column());
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -159,6 +165,17 @@ public:
         painter->setPen(grid);
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->setPen(oldPen);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const bool checked = m_model.cellCheck(index.row(), index.column());
+        const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (index.isValid() && checked != m_model.cellCheck(index.row(), index.column())
+            && m_listbox.cellCheckChange)
+            m_listbox.cellCheckChange(index.row(), index.column());
+        return handled;
     }
 
 protected:
@@ -470,6 +487,38 @@ void Listbox::pasteRows()
 {
     if (paste)
         paste(QGuiApplication::clipboard()->text());
+}
+
+void Listbox::deleteRows()
+{
+    if (deleteSelectedRows && selectionModel()->hasSelection())
+        deleteSelectedRows();
+}
+
+void Listbox::cutRows()
+{
+    if (!deleteSelectedRows || !selectionModel()->hasSelection())
+        return;
+    copyRows();
+    deleteSelectedRows();
+}
+
+void Listbox::commitCellEditor()
+{
+    if (QWidget *editor = cellEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void Listbox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Delete) && !cellEditor() && deleteSelectedRows) {
+        deleteRows();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void Listbox::selectAllRows()

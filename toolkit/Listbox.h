@@ -77,6 +77,13 @@ public:
     QString selectedRowsText() const;
     // Hands the clipboard's text to the paste hook.
     void pasteRows();
+    // The delete hook on the selected rows (the Delete key, Edit > Delete);
+    // cut copies them first. Nothing without a hook or a selected row.
+    void deleteRows();
+    void cutRows();
+    // Closes the open cell editor, keeping what was typed: a command that
+    // changes the table records the edit as a step of its own first.
+    void commitCellEditor();
     // Selects every row, also in a table that lets the user pick only one.
     void selectAllRows();
 
@@ -93,6 +100,16 @@ public:
     // Edit > Paste with the table focused and no cell being edited: the
     // clipboard's text. Without a hook the table takes no paste.
     std::function<void(const QString &text)> paste;
+
+    // Edit > Delete, Edit > Cut or the Delete key with rows selected and no
+    // cell being edited.
+    std::function<void()> deleteSelectedRows;
+    // A cell's editor opened, and closed again (its text is in the cell by
+    // then): what lies between is one edit of the user's.
+    std::function<void(int row, int column)> cellEditOpened;
+    std::function<void(int row, int column)> cellEditClosed;
+    // The user ticked or cleared a check box (with the mouse or the keyboard).
+    std::function<void(int row, int column)> cellCheckChange;
 
     // Raised while the user types in a cell's editor, after every change of its
     // text, once the new text is in the cell. Never raised by setCell. Escape
@@ -112,6 +129,9 @@ public:
     // Moves the keyboard focus to the control after (before) the list in the
     // window's tab order.
     void focusNextControl(bool forward);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     ListboxModel *m_model;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -26,6 +27,7 @@ void apply(TextEdit *edit, Command command)
     const bool editable = !edit->isReadOnly();
     switch (command) {
     case Command::Undo: if (editable) edit->undo(); break;
+    case Command::Redo: if (editable) edit->redo(); break;
     case Command::Cut: if (editable) edit->cut(); else edit->copy(); break;
     case Command::Copy: edit->copy(); break;
     case Command::Paste: if (editable) edit->paste(); break;
@@ -93,17 +95,29 @@ QAction *MenuBar::addSeparatorItem(QMenu *menu, const QString &name)
 QAction *MenuBar::addStandardItem(QMenu *menu, const QString &name, const QString &caption,
                                   StandardCommand command, const QKeySequence &shortcut)
 {
+    return addStandardItem(menu, name, caption, command,
+                           shortcut.isEmpty() ? QList<QKeySequence>{} : QList{shortcut});
+}
+
+QAction *MenuBar::addStandardItem(QMenu *menu, const QString &name, const QString &caption,
+                                  StandardCommand command, const QList<QKeySequence> &shortcuts)
+{
     auto *action = new QAction(caption, menu);
-    action->setShortcut(shortcut);
+    action->setShortcuts(shortcuts);
     if (command == StandardCommand::Quit)
         action->setMenuRole(QAction::QuitRole);
-    connect(action, &QAction::triggered, this, [command] { runStandard(command); });
+    connect(action, &QAction::triggered, this, [this, command] { runStandard(command); });
     return registerItem(menu, name, action);
 }
 
 void MenuBar::runStandard(StandardCommand command)
 {
     if (command == StandardCommand::Quit) {
+        // Each main window may ask about unsaved work; Cancel keeps it, and
+        // the program, open.
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow *>(top) && top->isVisible() && !top->close())
+                return;
         QCoreApplication::quit();
         return;
     }
@@ -116,13 +130,30 @@ void MenuBar::runStandard(StandardCommand command)
             case StandardCommand::Copy: list->copyRows(); break;
             case StandardCommand::Paste: list->pasteRows(); break;
             case StandardCommand::SelectAll: list->selectAllRows(); break;
+            case StandardCommand::Cut: list->cutRows(); break;
+            case StandardCommand::Clear: list->deleteRows(); break;
             default: break;
             }
-            return;
+            if (command != StandardCommand::Undo && command != StandardCommand::Redo)
+                return;
+            focus = nullptr;
         }
     }
     if (auto *combo = qobject_cast<QComboBox *>(focus))
         focus = combo->lineEdit();
+    const bool textField = qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+                           || qobject_cast<QPlainTextEdit *>(focus);
+    if (!textField && (command == StandardCommand::Undo || command == StandardCommand::Redo)) {
+        // Not while a modal window is up: the table behind it is not the
+        // user's to change then.
+        if (m_undoStack && !QApplication::activeModalWidget()) {
+            if (command == StandardCommand::Undo)
+                m_undoStack->undo();
+            else
+                m_undoStack->redo();
+        }
+        return;
+    }
     if (auto *edit = qobject_cast<QLineEdit *>(focus))
         apply(edit, command);
     else if (auto *text = qobject_cast<QTextEdit *>(focus))

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QPointer>
+#include <QUndoStack>
 #include <QString>
 
 #include <functional>
@@ -20,7 +22,10 @@ public:
     // The edit commands act on the focused text field, which is also the
     // editor of a list cell while one is being edited; on a focused Listbox
     // with no cell being edited, Copy, Paste and Select All act on its rows.
-    enum class StandardCommand { Quit, Undo, Cut, Copy, Paste, Clear, SelectAll };
+    // Undo and Redo act on the undo stack when no text field has the focus;
+    // Cut and Delete on the selected rows of a focused Listbox. Quit closes
+    // the main windows first, and stays when one of them refuses.
+    enum class StandardCommand { Quit, Undo, Redo, Cut, Copy, Paste, Clear, SelectAll };
 
     explicit MenuBar(QWidget *parent = nullptr);
 
@@ -31,6 +36,12 @@ public:
     QAction *addSeparatorItem(QMenu *menu, const QString &name);
     QAction *addStandardItem(QMenu *menu, const QString &name, const QString &caption,
                              StandardCommand command, const QKeySequence &shortcut = {});
+    QAction *addStandardItem(QMenu *menu, const QString &name, const QString &caption,
+                             StandardCommand command, const QList<QKeySequence> &shortcuts);
+
+    // The stack Undo and Redo work on outside text fields (not owned).
+    void setUndoStack(QUndoStack *stack) { m_undoStack = stack; }
+    QUndoStack *undoStack() const { return m_undoStack; }
 
     QAction *item(const QString &name) const;
     QMenu *menu(const QString &name) const;
@@ -46,7 +57,8 @@ public:
 
 private:
     QAction *registerItem(QMenu *menu, const QString &name, QAction *action);
-    static void runStandard(StandardCommand command);
+    void runStandard(StandardCommand command);
+    QPointer<QUndoStack> m_undoStack;
 
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;

@@ -105,3 +105,25 @@ QString QtUiServices::saveFile(const FileType &type, const QString &proposedName
     rememberFolder(path);
     return path;
 }
+
+UiServices::SaveChoice QtUiServices::askSaveChanges(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    dialogParent());
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveChoice::Save;
+    case QMessageBox::Discard: return SaveChoice::Discard;
+    default: return SaveChoice::Cancel;
+    }
+}
+
+bool QtUiServices::askYesNo(const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                    dialogParent());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}

@@ -19,6 +19,11 @@ public:
     // The chosen file's path, or an empty text on cancel.
     virtual QString openFile(const FileType &type) = 0;
     virtual QString saveFile(const FileType &type, const QString &proposedName) = 0;
+    // "Save changes to ...?": Save, Discard or Cancel (also Escape).
+    enum class SaveChoice { Save, Discard, Cancel };
+    virtual SaveChoice askSaveChanges(const QString &text) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool askYesNo(const QString &text) = 0;
 
     static UiServices &instance();
     // Installs `services` (not owned); nullptr restores the Qt dialogs.
@@ -41,4 +46,6 @@ public:
     bool question(const QString &text) override;
     QString openFile(const FileType &type) override;
     QString saveFile(const FileType &type, const QString &proposedName) override;
+    SaveChoice askSaveChanges(const QString &text) override;
+    bool askYesNo(const QString &text) override;
 };

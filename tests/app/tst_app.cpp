@@ -11,7 +11,13 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,7 +28,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QScopeGuard>
+
 #include <optional>
+
+// Stands in for the desktop's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 class TestApp : public QObject {
     Q_OBJECT
@@ -38,6 +55,7 @@ private slots:
     void editCommandsActOnTheCellBeingEdited();
     void exitQuitsTheApplication();
     void projectionMessagesGoToTheMessageBox();
+    void windowIconAndUserGuide();
 
 private:
     std::optional<KorvaneStateGuard> m_state;
@@ -72,7 +90,7 @@ void TestApp::startUpState()
     QVERIFY(!bar->isChecked(QStringLiteral("WindowUTMZones")));
 
     QVERIFY(w.isVisible());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Untitled"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Untitled[*]"));
     QCOMPARE(w.TabPanel1->currentIndex(), 0);
     QCOMPARE(w.Listbox1->rowCount(), 0);
     QCOMPARE(w.PopupMenu1->currentText(), QStringLiteral("WGS 84"));
@@ -108,6 +126,7 @@ void TestApp::menuBarMatchesTheTable()
         "FileMenu|&File|UntitledSeparator|-|",
         "FileMenu|&File|FileQuit|E&xit|",
         "EditMenu|&Edit|EditUndo|&Undo|Ctrl+Z",
+        "EditMenu|&Edit|EditRedo|&Redo|Ctrl+Shift+Z",
         "EditMenu|&Edit|UntitledMenu1|-|",
         "EditMenu|&Edit|EditCut|Cu&t|Ctrl+X",
         "EditMenu|&Edit|EditCopy|&Copy|Ctrl+C",
@@ -120,6 +139,7 @@ void TestApp::menuBarMatchesTheTable()
         "WindowMenu|Window|WindowDataTable|Data Table|",
         "WindowMenu|Window|WindowUTMZones|UTM Zones Map|",
         "WindowMenu|Window|WindowAbout|About|",
+        "HelpMenu|&Help|HelpUserGuide|User Guide|F1",
     };
 
     App app;
@@ -140,6 +160,10 @@ void TestApp::menuBarMatchesTheTable()
         }
     }
     QCOMPARE(actual, expected);
+    // Redo answers to the key most programs use for it as well.
+    QCOMPARE(bar->item(QStringLiteral("EditRedo"))->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                  QKeySequence(QStringLiteral("Ctrl+Y"))}));
 }
 
 void TestApp::toolkitAndAboutItemsAreEnabled()
@@ -280,6 +304,41 @@ void TestApp::projectionMessagesGoToTheMessageBox()
     ui.messages.clear();
     Korvane::utm2ll(500000, 0, longitude, latitude, badZone);
     QCOMPARE(ui.messages, QStringList());
+}
+
+void TestApp::windowIconAndUserGuide()
+{
+    App app;
+    // The window manager's icon: drawn, not the empty default.
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY(!icon.pixmap(48, 48).isNull());
+    QCOMPARE(app.window().windowIcon().cacheKey(), icon.cacheKey());
+
+    ScriptedUiServices ui;
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+
+    // Beside the program, as in a build tree or an installed one.
+    const QString guide = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("korvane-guide.html"));
+    QFile::remove(guide);
+    app.menuBar1()->item(QStringLiteral("HelpUserGuide"))->trigger();
+    QCOMPARE(browser.opened, QList<QUrl>());
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages[0].startsWith(QStringLiteral("The user guide is not installed")),
+             qPrintable(ui.messages[0]));
+
+#ifndef KORVANE_GUIDE
+    QSKIP("no user guide in this build: python3-markdown is missing");
+#else
+    QVERIFY(QFile::copy(QStringLiteral(KORVANE_GUIDE), guide));
+    const auto removeCopy = qScopeGuard([guide] { QFile::remove(guide); });
+    activate(app.window());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
+    QCOMPARE(ui.messages.size(), 1);
+#endif
 }
 
 QTEST_MAIN(TestApp)

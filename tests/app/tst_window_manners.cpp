@@ -218,7 +218,7 @@ void TestWindowManners::fileNamedAtStartOpensAsFileOpen()
     QCOMPARE(QSettings().value(QStringLiteral("dialogs/folder")).toString(),
              QDir(dir.path()).absolutePath());
     QCOMPARE(ui.messages, QStringList());
-    QCOMPARE(w.windowTitle(), QStringLiteral("list.txt"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("list.txt[*]"));
     QCOMPARE(w.PopupMenu1->currentText(), QStringLiteral("GRS 80"));
     QCOMPARE(w.Listbox1->rowCount(), 1);
     QCOMPARE(Korvane::npts, 1);

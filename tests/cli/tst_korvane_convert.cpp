@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,6 +26,9 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +36,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,8 +88,9 @@ Run convert(const QStringList &arguments, const Start &start = {})
     if (start.fileSizeLimit > 0) {
         const rlim_t limit = start.fileSizeLimit;
         process.setChildProcessModifier([limit] {
-            // Past the limit a write fails with EFBIG instead of killing the process.
-            std::signal(SIGXFSZ, SIG_IGN);
+            // Past the limit the program must not be killed: it ignores
+            // SIGXFSZ itself and fails with the reason.
+            std::signal(SIGXFSZ, SIG_DFL);
             const rlimit r{limit, limit};
             setrlimit(RLIMIT_FSIZE, &r);
         });
@@ -110,6 +116,8 @@ QByteArray readAll(const QString &path)
 }
 
 QString fixture(const QString &name) { return dataDir + QLatin1Char('/') + name; }
+
+QByteArray withoutHeader(const QByteArray &output) { return output.mid(output.indexOf('\n') + 1); }
 
 // The lines of an output without their endings, split into fields.
 QList<QStringList> table(const QByteArray &text)
@@ -189,6 +197,14 @@ private slots:
     void outputFileNotReplacedOnFailure_data();
     void outputFileNotReplacedOnFailure();
     void standardOutputWriteError();
+    void zoneOptions_data();
+    void zoneOptions();
+    void outputIntoPipesAndDevices();
+    void outputThroughSymbolicLink();
+    void longLines_data();
+    void longLines();
+    void gigabyteLineOnAPipe();
+    void answersEachLineAsItComes();
 
 private:
     // File > Open of `path` in the main window with the prompts answered as
@@ -275,6 +291,8 @@ void TestKorvaneConvert::matchesGuiSaves_data()
                                    << ll << 0;
     QTest::addRow("two columns, southern zone")
         << "two_columns.txt" << QStringList{"--zone", "-19"} << 0 << "-19" << table << 0;
+    QTest::addRow("two columns, northern zone by letter")
+        << "two_columns.txt" << QStringList{"--zone=19N", "--output=utm"} << 0 << "19" << utm << 0;
     QTest::addRow("two columns, zone with hemisphere letter")
         << "two_columns.txt" << QStringList{"--zone=19S", "--output=utm"} << 0 << "19S" << utm << 0;
     QTest::addRow("blank lines and trailing tabs")
@@ -338,7 +356,7 @@ void TestKorvaneConvert::outputsReadBack()
     const Run whole = convert({QStringLiteral("geographic.txt")});
     QCOMPARE(whole.status, 0);
     const QList<QStringList> rows = table(whole.out);
-    QCOMPARE(rows.size(), 7);  // header and 6 points: the blank last line is none
+    QCOMPARE(rows.size(), 7);  // header and 6 points; a blank line is none
     const auto readBack = [this](const QByteArray &saved) {
         const QString path = dir->filePath(QStringLiteral("saved.txt"));
         QFile file(path);
@@ -359,16 +377,17 @@ void TestKorvaneConvert::outputsReadBack()
     // longitude and latitude computed back to the points.
     const Run back =
         readBack(convert({QStringLiteral("--output=utm"), QStringLiteral("geographic.txt")}).out);
-    // A zone text cannot say "polar" yet: the UPS point's easting is beyond
-    // the UTM grid of its zone, so it is refused rather than put elsewhere.
-    QCOMPARE(back.status, 1);
     const QList<QStringList> backRows = table(back.out);
     QCOMPARE(backRows.size(), rows.size());
+    QByteArray polarLines;
     for (qsizetype r = 1; r < rows.size(); ++r) {
         for (int c = 2; c < 5; ++c)
             QCOMPARE(backRows[r][c], rows[r][c]);
+        // A zone number cannot say "polar": a UPS point read back as UTM is
+        // no point, in the GUI as here.
         const double latitude = textToNumber(rows[r][1]);
         if (latitude > 84 || latitude < -80) {
+            polarLines += ':' + QByteArray::number(r + 1) + ": No point has these coordinates\n";
             QCOMPARE(backRows[r][0], QString());
             continue;
         }
@@ -377,6 +396,9 @@ void TestKorvaneConvert::outputsReadBack()
                      qPrintable(backRows[r].join(u' ') + " | " + rows[r].join(u' ')));
         }
     }
+    QCOMPARE(back.status, polarLines.isEmpty() ? 0 : 1);
+    QCOMPARE(QByteArray(back.err).replace(dir->filePath(QStringLiteral("saved.txt")).toUtf8(), ""),
+             polarLines);
 }
 
 void TestKorvaneConvert::fixedZone_data()
@@ -388,8 +410,8 @@ void TestKorvaneConvert::fixedZone_data()
     QTest::addRow("points of zones 11 and 12 in zone 11")
         << QByteArray("Longitude\tLatitude\n-118\t34\n-114\t34\n-116\t-33\n-117\t0\n") << "11"
         << QStringList{"11", "11", "-11", "11"};
-    QTest::addRow("10.9 is zone 10")
-        << QByteArray("Latitude\tLongitude\n40\t-121\n") << "10.9" << QStringList{"10"};
+    QTest::addRow("zone 10 by its band letter")
+        << QByteArray("Latitude\tLongitude\n40\t-121\n") << "10T" << QStringList{"10"};
     QTest::addRow("UTM points re-projected from their longitude and latitude")
         << QByteArray("Zone\tEastings\tNorthings\n-19\t220000\t6347000\n18\t290000\t4649776\n")
         << "18" << QStringList{"-18", "18"};
@@ -411,7 +433,7 @@ void TestKorvaneConvert::fixedZone()
     QCOMPARE(rows[0].join(u'\t'), QStringLiteral("Longitude\tLatitude\tUTM Zone\tEastings\tNorthings"));
 
     const GeographicLib::TransverseMercator &tm = GeographicLib::TransverseMercator::UTM();
-    const double meridian = 6 * std::trunc(zone.toDouble()) - 183;
+    const double meridian = 6 * zone.left(2).toInt() - 183;
     for (qsizetype r = 1; r < rows.size(); ++r) {
         // The points stay; only their zone, easting and northing change.
         QCOMPARE(rows[r][0], ownRows[r][0]);
@@ -477,14 +499,13 @@ void TestKorvaneConvert::fileErrors_data()
     QTest::addRow("missing file among others: the others are converted")
         << QStringList{"missing.txt", "geographic.txt"}
         << QByteArray("korvane-convert: missing.txt: No such file or directory\n") << geographic;
+    QTest::addRow("neither keyword: no coordinate list")
+        << QStringList{"no_keyword.txt"}
+        << QByteArray("korvane-convert: no_keyword.txt: does not start with a coordinate list header\n")
+        << QByteArray();
     QTest::addRow("two columns without --zone")
         << QStringList{"two_columns.txt"}
         << "korvane-convert: two_columns.txt: " + noZone.toUtf8() + "\n" << QByteArray();
-    QTest::addRow("no coordinate list header")
-        << QStringList{"no_keyword.txt"}
-        << QByteArray("korvane-convert: no_keyword.txt: does not start with a coordinate list "
-                      "header\n")
-        << QByteArray();
 }
 
 void TestKorvaneConvert::fileErrors()
@@ -511,12 +532,10 @@ void TestKorvaneConvert::usageErrors_data()
     QTest::addRow("datum index") << QStringList{"--datum=5"}
                                  << QByteArray("invalid datum '5' for '--datum': use a datum name "
                                                "or an index from 0 to 4");
-    QTest::addRow("zone") << QStringList{"--zone", "19.8"}
-                          << QByteArray("invalid zone '19.8' for '--zone'");
-    QTest::addRow("zone 0") << QStringList{"--zone", "0"}
-                            << QByteArray("invalid zone '0' for '--zone'");
-    QTest::addRow("zone letter against its sign") << QStringList{"--zone", "-19N"}
-                                                  << QByteArray("invalid zone '-19N' for '--zone'");
+    QTest::addRow("zone") << QStringList{"--zone", "19.9"}
+                          << QByteArray("invalid zone '19.9' for '--zone': use a zone from 1 to "
+                                        "60 with a sign or a hemisphere or band letter (-19, 19S, "
+                                        "19H)");
     QTest::addRow("fixed zone 0") << QStringList{"--fixed-zone=0"}
                                   << QByteArray("invalid zone '0' for '--fixed-zone': use a zone "
                                                 "from 1 to 60");
@@ -578,6 +597,17 @@ void TestKorvaneConvert::standardInput()
     QCOMPARE(file.status, 0);
     QCOMPARE(convert({}, withInput(input)).out, file.out);
     QCOMPARE(convert({QStringLiteral("-")}, withInput(input)).out, file.out);
+    // A blank input is an empty list; a blank first line with text after it
+    // is no coordinate list.
+    const Run blank = convert({}, withInput(" \n\t\r\n"));
+    QCOMPARE(blank.status, 0);
+    QCOMPARE(blank.out, "Longitude\tLatitude\tUTM Zone\tEastings\tNorthings" + eol);
+    const Run late = convert({}, withInput("\nLongitude\tLatitude\n-70\t-33\n"));
+    QCOMPARE(late.status, 2);
+    QCOMPARE(late.out, QByteArray());
+    QCOMPARE(late.err, QByteArray("korvane-convert: (standard input): does not start with a coordinate "
+                                  "list header\n"));
+
     // After --, a name that starts with a minus sign is a file.
     QCOMPARE(convert({QStringLiteral("--"), QStringLiteral("-")}, withInput(input)).out, file.out);
 }
@@ -589,18 +619,38 @@ void TestKorvaneConvert::severalFiles()
     const Run both = convert({QStringLiteral("geographic.txt"), QStringLiteral("--output=utm"),
                               QStringLiteral("zone_last.txt")});
     QCOMPARE(both.status, 0);
-    // The last --output holds for every file; each file starts afresh.
+    // The last --output holds for every file; each file starts afresh with
+    // its own header, and the output has one header line.
     const Run firstUtm = convert({QStringLiteral("--output=utm"), QStringLiteral("geographic.txt")});
-    QCOMPARE(both.out, firstUtm.out + second.out);
+    QCOMPARE(both.out, firstUtm.out + withoutHeader(second.out));
     QVERIFY(first.out != firstUtm.out);
 
     // The zone in force and the line count start afresh with each file: the
-    // last zone of the first file does not rescue the lines of the second.
+    // last zone of the first file does not rescue the lines of the second,
+    // and its messages name their own file and line.
     const Run alone = convert({QStringLiteral("four_fields.txt")});
     const Run after = convert({QStringLiteral("zone_first.txt"), QStringLiteral("four_fields.txt")});
     QCOMPARE(after.status, 1);
-    QCOMPARE(after.out, convert({QStringLiteral("zone_first.txt")}).out + alone.out);
+    QCOMPARE(after.out, convert({QStringLiteral("zone_first.txt")}).out + withoutHeader(alone.out));
     QCOMPARE(after.err, alone.err);
+
+    // Standard input among files, and a list with a header of another kind:
+    // still one header, the output layout's.
+    const QByteArray input = "Zone\tEastings\tNorthings\n18\t500000\t0\nx\t500000\t0\n";
+    const Run mixed = convert({QStringLiteral("failing_line.txt"), QStringLiteral("-"),
+                               QStringLiteral("geographic.txt")},
+                              withInput(input));
+    QCOMPARE(mixed.status, 1);
+    QCOMPARE(mixed.out, convert({QStringLiteral("failing_line.txt")}).out
+                            + withoutHeader(convert({}, withInput(input)).out)
+                            + withoutHeader(first.out));
+    QCOMPARE(mixed.err, QByteArray("failing_line.txt:3: Not a coordinate\n"
+                                   "(standard input):3: Not a coordinate\n"));
+
+    // A refused list adds nothing, not even the header.
+    const Run refusedFirst = convert({QStringLiteral("two_columns.txt"), QStringLiteral("geographic.txt")});
+    QCOMPARE(refusedFirst.status, 2);
+    QCOMPARE(refusedFirst.out, first.out);
 }
 
 void TestKorvaneConvert::outputFile()
@@ -678,6 +728,269 @@ void TestKorvaneConvert::standardOutputWriteError()
     const Run run = convert({QStringLiteral("geographic.txt")}, start);
     QCOMPARE(run.status, 2);
     QCOMPARE(run.err, QByteArray("korvane-convert: write error: No space left on device\n"));
+}
+
+// ---- Zone options ----------------------------------------------------------
+
+void TestKorvaneConvert::zoneOptions_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("zone");  // of the output's points; null: a usage error
+
+    const QString refused;
+    for (const char *text : {"-19", "19S", "19s", "19 S", "19H", "19c", "19M", "-19S"})
+        QTest::addRow("--zone %s", text) << "--zone" << text << "-19";
+    for (const char *text : {"19", "+19", "19N", "19n", "19P", "19X", " 19 ", "019", "+19N"})
+        QTest::addRow("--zone %s", text) << "--zone" << text << "19";
+    QTest::addRow("--zone 1") << "--zone" << "1" << "1";
+    QTest::addRow("--zone -60") << "--zone" << "-60" << "-60";
+    // The polar grid is no answer to the zone prompt yet.
+    for (const char *text : {"0", "-0", "61", "62", "99", "-61", "19.9", "19.0", "1e1", "19I", "19O",
+                             "19Y", "-19N", "19SS", "S19", "", "x", "0x13", "UPS N", "100"})
+        QTest::addRow("--zone '%s'", text) << "--zone" << text << refused;
+
+    // A zone to project every point into; the points lie south.
+    for (const char *text : {"19", "+19", "19N", "19X"})
+        QTest::addRow("--fixed-zone %s", text) << "--fixed-zone" << text << "-19";
+    QTest::addRow("--fixed-zone 1") << "--fixed-zone" << "1" << "-1";
+    QTest::addRow("--fixed-zone 60") << "--fixed-zone" << "60" << "-60";
+    for (const char *text : {"0", "61", "62", "99", "19.9", "60.5", "-19", "19S", "19H", "", "UPS S"})
+        QTest::addRow("--fixed-zone '%s'", text) << "--fixed-zone" << text << refused;
+}
+
+void TestKorvaneConvert::zoneOptions()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(QString, zone);
+    const bool fixed = option == u"--fixed-zone";
+    const QByteArray input = fixed ? QByteArray("Longitude\tLatitude\n-70\t-33\n-68.5\t-34\n")
+                                   : QByteArray("Eastings\tNorthings\n406000\t6347000\n500000\t4000000\n");
+    for (const QStringList &arguments : {QStringList{option, value}, QStringList{option + u'=' + value}}) {
+        const Run run = convert(QStringList(arguments) << QStringLiteral("--output=utm"), withInput(input));
+        if (zone.isNull()) {
+            QCOMPARE(run.status, 2);
+            QCOMPARE(run.out, QByteArray());
+            QVERIFY2(run.err.startsWith("korvane-convert: invalid zone '" + value.toUtf8() + "' for '"
+                                        + option.toUtf8() + "'"),
+                     run.err.constData());
+            continue;
+        }
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        const QList<QStringList> rows = table(run.out);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1][0], zone);
+        QCOMPARE(rows[2][0], zone);
+    }
+}
+
+// ---- Output into what is not a regular file -----------------------------
+
+namespace {
+
+bool isKind(const QString &path, mode_t kind, bool followLinks = true)
+{
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    return (followLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) == 0
+        && (info.st_mode & S_IFMT) == kind;
+}
+
+} // namespace
+
+void TestKorvaneConvert::outputIntoPipesAndDevices()
+{
+    const Run expected = convert({QStringLiteral("zone_first.txt")});
+
+    // A named pipe is written into, and its reader gets the whole output.
+    const QString fifo = dir->filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly))
+            received = in.readAll();
+    });
+    const Run piped = convert({QStringLiteral("zone_first.txt"), QStringLiteral("-o"), fifo});
+    reader.join();
+    QCOMPARE(piped.status, 0);
+    QCOMPARE(piped.err, QByteArray());
+    QCOMPARE(received, expected.out);
+    QVERIFY(isKind(fifo, S_IFIFO));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{"pipe"});
+
+    // /dev/null takes everything and stays the device it is.
+    const Run null = convert({QStringLiteral("geographic.txt"), QStringLiteral("-o"), QStringLiteral("/dev/null")});
+    QCOMPARE(null.status, 0);
+    QCOMPARE(null.err, QByteArray());
+    QVERIFY(isKind(QStringLiteral("/dev/null"), S_IFCHR));
+
+    // A full device fails with its reason.
+    const Run full = convert({QStringLiteral("geographic.txt"), QStringLiteral("-o"), QStringLiteral("/dev/full")});
+    QCOMPARE(full.status, 2);
+    QCOMPARE(full.err, QByteArray("korvane-convert: /dev/full: No space left on device\n"));
+    QVERIFY(isKind(QStringLiteral("/dev/full"), S_IFCHR));
+
+    // A device node of our own, where it can be made (as root), is the
+    // case where a replacing save would turn it into a plain file.
+    const QString node = dir->filePath(QStringLiteral("null"));
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        QSKIP("no scratch device node: making one needs root");
+    if (::access(QFile::encodeName(node).constData(), W_OK) != 0 || !QFile(node).open(QIODevice::WriteOnly))
+        QSKIP("the temporary folder's file system does not open device nodes (nodev)");
+    const Run device = convert({QStringLiteral("geographic.txt"), QStringLiteral("-o"), node});
+    QCOMPARE(device.status, 0);
+    QCOMPARE(device.err, QByteArray());
+    QVERIFY(isKind(node, S_IFCHR));
+}
+
+void TestKorvaneConvert::outputThroughSymbolicLink()
+{
+    const Run expected = convert({QStringLiteral("zone_first.txt")});
+    const QString target = dir->filePath(QStringLiteral("target.txt"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old contents\n");
+    old.close();
+    QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QString link = dir->filePath(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(target, link));
+
+    const Run run = convert({QStringLiteral("zone_first.txt"), QStringLiteral("-o"), link});
+    QCOMPARE(run.status, 0);
+    QVERIFY(isKind(link, S_IFLNK, false));
+    QCOMPARE(readAll(target), expected.out);
+    QCOMPARE(QFile::permissions(target),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                 | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+}
+
+// ---- Long lines and endless input --------------------------------------
+
+namespace {
+// Must agree with the limit the help text and the manual page give.
+constexpr qsizetype kLineLimit = 1 << 20;
+}
+
+void TestKorvaneConvert::longLines_data()
+{
+    QTest::addColumn<bool>("onPipe");
+    QTest::addColumn<QByteArray>("ending");
+    for (const bool pipe : {false, true}) {
+        for (const char *ending : {"\n", "\r\n", "\r"})
+            QTest::addRow("%s, %s", pipe ? "pipe" : "file", QByteArray(ending).toPercentEncoding().constData())
+                << pipe << QByteArray(ending);
+    }
+}
+
+// A line of exactly the limit is read; one byte more ends the file there.
+void TestKorvaneConvert::longLines()
+{
+    QFETCH(bool, onPipe);
+    QFETCH(QByteArray, ending);
+    QVERIFY(readAll(QStringLiteral(KORVANE_SOURCE_DIR "/cli/korvane-convert.1.in"))
+                .contains("at most 1 MiB (1048576 bytes"));
+    const auto line = [](const QByteArray &point, qsizetype length) {
+        // Fields past the point's are ignored, whatever they hold.
+        return point + '\t' + QByteArray(length - point.size() - 1, 'x');
+    };
+    const QByteArray input = "Longitude\tLatitude" + ending + "-70\t-33" + ending
+                             + line("-71\t-34", kLineLimit) + ending
+                             + line("-72\t-35", kLineLimit + 1) + ending + "-73\t-36" + ending;
+    const QByteArray shortInput = "Longitude\tLatitude\n-70\t-33\n-71\t-34\n";
+    const QString name = onPipe ? QStringLiteral("(standard input)") : dir->filePath(QStringLiteral("long.txt"));
+    Run run;
+    if (onPipe) {
+        run = convert({}, withInput(input));
+    } else {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(input), input.size());
+        file.close();
+        run = convert({name});
+    }
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, name.toUtf8() + ":4: line too long\n");
+    QCOMPARE(run.out, convert({}, withInput(shortInput)).out);
+
+    // Without line endings, the header is the line too long.
+    const Run endless = convert({}, withInput(QByteArray(kLineLimit + 1, 'x')));
+    QCOMPARE(endless.status, 2);
+    QCOMPARE(endless.err, QByteArray("(standard input):1: line too long\n"));
+    QCOMPARE(endless.out, QByteArray());
+}
+
+void TestKorvaneConvert::gigabyteLineOnAPipe()
+{
+    // /dev/zero never ends a line.
+    const Run zero = convert({QStringLiteral("/dev/zero")});
+    QCOMPARE(zero.status, 2);
+    QCOMPARE(zero.err, QByteArray("/dev/zero:1: line too long\n"));
+
+    // A gigabyte line made by a child process as it is read, never kept.
+    QProcess generator;
+    QProcess converter;
+    generator.setStandardOutputProcess(&converter);
+    generator.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("printf 'Longitude\\tLatitude\\n-70\\t-33\\n'; "
+                                    "exec head -c 1073741824 /dev/zero")});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:exitcode=86"));
+    converter.setProcessEnvironment(env);
+    converter.start(QStringLiteral(KORVANE_CONVERT), QStringList());
+    QVERIFY(converter.waitForFinished(60000));
+    QCOMPARE(converter.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(converter.exitCode(), 2);
+    QCOMPARE(converter.readAllStandardError(), QByteArray("(standard input):3: line too long\n"));
+    QCOMPARE(converter.readAllStandardOutput(),
+             convert({}, withInput("Longitude\tLatitude\n-70\t-33\n")).out);
+    // Its reader gone, the generator ends on a broken pipe.
+    QVERIFY(generator.waitForFinished(60000));
+}
+
+// Each line is answered as soon as it is whole, while the writer is still
+// writing: the converter can serve as a coprocess.
+void TestKorvaneConvert::answersEachLineAsItComes()
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:exitcode=86"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORVANE_CONVERT), {QStringLiteral("--output=utm")});
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray out;
+    const auto linesOut = [&](int lines) {
+        QDeadlineTimer deadline(20000);
+        while (out.count('\n') < lines && !deadline.hasExpired()) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        return out.count('\n');
+    };
+    process.write("Longitude\tLatitude\n");
+    QCOMPARE(linesOut(1), 1);
+    process.write("-70\t-33\n");
+    QCOMPARE(linesOut(2), 2);
+    // Half a line gives nothing yet; its end gives its answer.
+    process.write("-71\t-3");
+    QTest::qWait(300);
+    out += process.readAllStandardOutput();
+    QCOMPARE(out.count('\n'), 2);
+    process.write("4\r");
+    QCOMPARE(linesOut(3), 3);
+    process.write("\n-72\t-35\n");  // the LF of CR LF ends no line of its own
+    QCOMPARE(linesOut(4), 4);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(20000));
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(out, convert({QStringLiteral("--output=utm")},
+                          withInput("Longitude\tLatitude\n-70\t-33\n-71\t-34\n-72\t-35\n"))
+                      .out);
 }
 
 QTEST_MAIN(TestKorvaneConvert)

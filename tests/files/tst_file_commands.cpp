@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,8 +38,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -111,6 +114,7 @@ private slots:
     void saveUnwritableTarget();
     void saveUnderFileSizeLimit_data();
     void saveUnderFileSizeLimit();
+    void saveIntoPipeAndThroughLink();
 
     void newTable_data();
     void newTable();
@@ -367,7 +371,7 @@ void TestFileCommands::openRecognisesHeaders()
 
     QTEST(QString::fromStdString(Korvane::DataAsEntered), "kind");
     QCOMPARE(w->RadioButton1->isChecked(), mode == "geo");
-    QCOMPARE(w->windowTitle(), QStringLiteral("list.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("list.txt[*]"));
     QCOMPARE(watch.shown, QStringList{"SelectDatumDialog"});
     QTEST(ui->messages, "messages");
     QCOMPARE(w->Listbox1->rowCount(), rows.size());
@@ -391,7 +395,7 @@ void TestFileCommands::openOffersImport_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("yes");
-    const QByteArray csv("\xEF\xBB\xBFStation,Latitude,Lon\r\n\"Station, north\",-33.4,-70.6\r\n");
+    const QByteArray csv("\xEF\xBB\xBFStation,Latitude,Longitude\r\n\"Station, north\",-33.4,-70.6\r\n");
     QTest::addRow("CSV, declined") << csv << false;
     QTest::addRow("CSV, imported") << csv << true;
     QTest::addRow("header line only") << QByteArray("Points\n") << false;
@@ -514,7 +518,7 @@ void TestFileCommands::openRefusedZone()
     QCOMPARE(Korvane::npts, 2);
     QCOMPARE(row(0), before[0]);
     QCOMPARE(row(1), before[1]);
-    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt[*]"));
     QCOMPARE(w->PopupMenu1->currentIndex(), 0);
     QCOMPARE(Korvane::a, 6378137.0);
     QCOMPARE(Korvane::b, 6356752.31425);
@@ -586,7 +590,7 @@ void TestFileCommands::openCancelledChangesNothing()
     QCOMPARE(ui->openDialogs.last(), QStringLiteral("text/plain"));
     QCOMPARE(watch.shown, QStringList());
     QCOMPARE(row(0), before);
-    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt[*]"));
 }
 
 void TestFileCommands::openUnreadableChangesNothing_data()
@@ -616,7 +620,7 @@ void TestFileCommands::openUnreadableChangesNothing()
     QCOMPARE(w->Listbox1->rowCount(), 1);
     QCOMPARE(row(0), before);
     QCOMPARE(Korvane::npts, 1);
-    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt[*]"));
     QCOMPARE(w->PopupMenu1->currentIndex(), 3);
     QCOMPARE(Korvane::FixedUTMZone, true);
     QVERIFY(w->RadioButton2->isChecked());
@@ -796,7 +800,7 @@ void TestFileCommands::openRefusesOverlongRow()
     QVERIFY2(ui->messages[0].contains(QStringLiteral("line 5")), qPrintable(ui->messages[0]));
     QCOMPARE(w->Listbox1->rowCount(), 1);
     QCOMPARE(row(0), before);
-    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("ll.txt[*]"));
 
     // A UTM list keeps only numbers: its long lines fit, as does the same
     // list without the long line.
@@ -1067,6 +1071,43 @@ void TestFileCommands::saveUnderFileSizeLimit()
     QVERIFY(readAll(out).size() > 64 * 1024);
 }
 
+// A named pipe is written into, not replaced by a file its reader never sees;
+// a symbolic link is written through and its target keeps its permissions.
+void TestFileCommands::saveIntoPipeAndThroughLink()
+{
+    open(writeFile(QStringLiteral("ll.txt"), "Longitude\tLatitude\n-70\t-33\n"));
+    const QByteArray saved = "Longitude\tLatitude\n-70\t-33\n";
+
+    const QString fifo = dir->filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly))
+            received = in.readAll();
+    });
+    save(QStringLiteral("FileSaveLongLatitude"), fifo);
+    reader.join();
+    QCOMPARE(ui->messages, QStringList());
+    QCOMPARE(received, saved);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+
+    const QString target = writeFile(QStringLiteral("target.txt"), "old contents\n");
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                          | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(target, mode));
+    const QString link = dir->filePath(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(target, link));
+    save(QStringLiteral("FileSaveLongLatitude"), link);
+    QCOMPARE(ui->messages, QStringList());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(target), saved);
+    QCOMPARE(QFile::permissions(target), mode);
+}
+
 // ---- File > New ------------------------------------------------------------
 
 void TestFileCommands::newTable_data()
@@ -1114,7 +1155,7 @@ void TestFileCommands::newTable()
     QCOMPARE(Korvane::FixedUTMZone, false);
     QVERIFY(w->menuBar1()->isChecked(QStringLiteral("UTMZoneVariable")));
     QVERIFY(!w->menuBar1()->isChecked(QStringLiteral("UTMZoneFixed")));
-    QCOMPARE(w->windowTitle(), QStringLiteral("fifty.txt"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Untitled[*]"));
     QCOMPARE(QString::fromStdString(Korvane::DataAsEntered), QStringLiteral("LL"));
     QCOMPARE(w->RadioButton1->isChecked(), geographic);
     QVERIFY(w->Listbox1->cellEditor());

@@ -450,6 +450,35 @@ private slots:
         QFETCH(double, reduced);
         QCOMPARE(Korvane::reduceLongitude(longitude), reduced);
     }
+
+    // One value holds the whole state: what was saved comes back field for
+    // field, whatever changed in between.
+    void stateSnapshotRoundTrip()
+    {
+        Korvane::selectDatum(3);
+        Korvane::utmZone = {0, -19, 5};
+        Korvane::FixedUTMZone = true;
+        Korvane::npts = 42;
+        Korvane::DataAsEntered = "UTM";
+        const Korvane::State saved = Korvane::saveState();
+        QCOMPARE(saved.datum, 3);
+        QCOMPARE(saved.a, 6378388.0);
+
+        Korvane::selectDatum(2);
+        Korvane::utmZone = {0, 33, 15};
+        Korvane::FixedUTMZone = false;
+        Korvane::npts = 1;
+        Korvane::DataAsEntered = "LL";
+        QVERIFY(!(Korvane::saveState() == saved));
+        Korvane::restoreState(saved);
+        QVERIFY(Korvane::saveState() == saved);
+        QCOMPARE(Korvane::b, Korvane::datums[3].b);
+        QCOMPARE(Korvane::utmZone, (Korvane::ZoneArray{0, -19, 5}));
+        QCOMPARE(Korvane::FixedUTMZone, true);
+        QCOMPARE(Korvane::npts, std::int64_t(42));
+        QCOMPARE(Korvane::DataAsEntered, std::string("UTM"));
+        Korvane::restoreState({});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKorvane)

@@ -58,7 +58,8 @@ void TestWindow1Layout::windowProperties()
     Window1 w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.windowTitle(), QStringLiteral("Untitled"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Untitled[*]"));
+    QVERIFY(!w.isWindowModified());
     QCOMPARE(w.centralWidget()->size(), QSize(816, 695));
     // The minimum is the smallest size at which the controls stay apart:
     // well below the design size (see minimumSizeKeepsControlsApart).
@@ -262,8 +263,8 @@ void TestWindow1Layout::startUpControls()
              QStringLiteral("Add a new row of data (or you can press Return while editing an "
                             "existing row)"));
     QCOMPARE(w.PushButton2->toolTip(),
-             QStringLiteral("Delete the selected row(s) of data in the list box, above. This is "
-                            "not undoable!"));
+             QStringLiteral("Delete the selected row(s) of data in the list box, above. Edit > "
+                            "Undo brings them back."));
     QCOMPARE(w.PopupMenu1->toolTip(),
              QStringLiteral("The datum the data were entered in. If you made a mistake on "
                             "entry, you can choose a new datum here and the values will be "

@@ -35,7 +35,13 @@ done
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -e '^\./$' -e '^\./usr/' || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 
-[ -x "$root/usr/bin/korvane" ] || fail "usr/bin/korvane missing or not executable"
+for f in korvane korvane-convert; do
+    [ -x "$root/usr/bin/$f" ] || fail "usr/bin/$f missing or not executable"
+done
+echo "$depends" | grep -q libqt6svg6 || fail "Depends lacks libqt6svg6, which draws the window icon"
+for f in share/man/man1/korvane.1.gz share/man/man1/korvane-convert.1.gz share/korvane/korvane-guide.html; do
+    [ -s "$root/usr/$f" ] || [ -s "$root/usr/${f%.gz}" ] || fail "usr/$f missing"
+done
 desktop="$root/usr/share/applications/$id.desktop"
 icon="$root/usr/share/icons/hicolor/scalable/apps/$id.svg"
 metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
@@ -48,7 +54,7 @@ grep -qx 'MimeType=text/plain;text/tab-separated-values;' "$desktop" || fail "de
 grep -q '<svg' "$icon" || fail "icon is not an SVG"
 
 # The installed program starts from any folder.
-version=$(cd / && QT_QPA_PLATFORM=offscreen "$root/usr/bin/korvane" --version 2>/dev/null)
+version=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/korvane" --version 2>&1)
 [ "$version" = "Korvane 1.5.1" ] || fail "korvane --version said: $version"
 
 if command -v desktop-file-validate >/dev/null; then

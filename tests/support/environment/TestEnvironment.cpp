@@ -1,6 +1,9 @@
 // Linked into every test executable:
 // - QSettings and QStandardPaths point into a scratch folder of this run, so
 //   tests never read or write the user's own settings;
+// - recovery copies that earlier runs of the same test left (their windows
+//   were destroyed without being closed, or the run was killed) are removed,
+//   so that no start offers them;
 // - the offscreen platform gets a desktop-sized screen (1280 x 1024) instead of
 //   its default 800 x 600, which is smaller than the main window.
 #include <QCoreApplication>
@@ -11,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+
+#include <csignal>
+#include <cerrno>
 
 namespace {
 QTemporaryDir &scratch()
@@ -42,6 +48,22 @@ void isolateSettings()
         for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
             QSettings::setPath(format, scope, folder);
 }
+
+void removeLeftRecoveryCopies()
+{
+    QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    for (const QString &name : folder.entryList({QStringLiteral("recovery-*.tsv")}, QDir::Files)) {
+        const qint64 pid = name.section(QLatin1Char('-'), 1, 1).toLongLong();
+        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            folder.remove(name);
+    }
+}
+
+void prepareTestProcess()
+{
+    isolateSettings();
+    removeLeftRecoveryCopies();
+}
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(isolateSettings)
+Q_COREAPP_STARTUP_FUNCTION(prepareTestProcess)

@@ -1,0 +1,126 @@
+// What undo keeps of a change to a table: only what the change touched. Rows
+// that a step adds, removes or replaces move between the table and the step,
+// never copied; a pass that rewrites columns keeps one copy of those columns.
+#pragma once
+
+#include "ListboxModel.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TableChange {
+public:
+    virtual ~TableChange() = default;
+    // Each puts the table into the other state and keeps what it took out.
+    virtual void undo(ListboxModel &table) = 0;
+    virtual void redo(ListboxModel &table) = 0;
+    // Heap bytes the step holds, for the memory the history costs.
+    virtual std::size_t bytes() const = 0;
+};
+
+// The texts of some columns of rows first to first + count - 1, kept in one
+// block. Swapping puts them into the table and keeps the table's instead.
+class CellsChange final : public TableChange {
+public:
+    // Copies the cells as they are now.
+    CellsChange(const ListboxModel &table, int firstRow, int endRow, std::vector<int> columns);
+    // Whether the table's cells still equal the copy.
+    bool sameAs(const ListboxModel &table) const;
+    void undo(ListboxModel &table) override { swap(table); }
+    void redo(ListboxModel &table) override { swap(table); }
+    std::size_t bytes() const override;
+
+private:
+    void take(const ListboxModel &table, std::string &text, std::vector<std::uint32_t> &ends) const;
+    void swap(ListboxModel &table);
+
+    int m_first;
+    int m_count;
+    std::vector<int> m_columns;
+    std::string m_text;
+    std::vector<std::uint32_t> m_ends;  // end of each cell in m_text, row by row
+};
+
+// Rows the step removed (undo puts them back where they were).
+class RowsRemoved final : public TableChange {
+public:
+    // Takes the rows of the runs out of the table now.
+    RowsRemoved(ListboxModel &table, std::vector<ListboxModel::RowRun> runs);
+    int count() const { return int(m_rowCount); }
+    void undo(ListboxModel &table) override;
+    void redo(ListboxModel &table) override;
+    std::size_t bytes() const override;
+
+private:
+    std::vector<ListboxModel::RowRun> m_runs;
+    std::vector<RowCells> m_rows;  // out of the table while the step is done
+    std::size_t m_rowCount = 0;
+};
+
+// Rows the step added at the end of the table, from row `first` on.
+class RowsAppended final : public TableChange {
+public:
+    RowsAppended(int first, int count) : m_first(first), m_count(count) {}
+    void undo(ListboxModel &table) override;
+    void redo(ListboxModel &table) override;
+    std::size_t bytes() const override;
+
+private:
+    int m_first;
+    int m_count;
+    std::vector<RowCells> m_rows;  // out of the table while the step is undone
+};
+
+// A check box the user ticked or cleared.
+class CheckToggled final : public TableChange {
+public:
+    CheckToggled(int row, int column) : m_row(row), m_column(column) {}
+    void undo(ListboxModel &table) override { toggle(table); }
+    void redo(ListboxModel &table) override { toggle(table); }
+    std::size_t bytes() const override { return 0; }
+
+private:
+    void toggle(ListboxModel &table)
+    {
+        table.setCellCheck(m_row, m_column, !table.cellCheck(m_row, m_column));
+    }
+    int m_row;
+    int m_column;
+};
+
+// What a table is besides its rows: columns, headings, kinds, widths, and for
+// the Parsed File table where its points stand.
+struct TableShape {
+    int columns = 0;
+    std::vector<QString> headings;
+    std::vector<ListboxModel::ColumnType> types;
+    std::vector<int> widths;
+    std::array<std::int64_t, 6> locColumns{};
+    bool hasHeaderLine = false;
+};
+
+// Every row (and the shape) replaced: New, Open, an import.
+class TableReplaced final : public TableChange {
+public:
+    // `rows` and `shape`: the table before the step.
+    TableReplaced(std::vector<RowCells> rows, TableShape shape, std::array<std::int64_t, 6> *loc,
+                  bool *hasHeaderLine);
+    void undo(ListboxModel &table) override { swap(table); }
+    void redo(ListboxModel &table) override { swap(table); }
+    std::size_t bytes() const override;
+
+    static TableShape shapeOf(const ListboxModel &table);
+
+private:
+    void swap(ListboxModel &table);
+
+    std::vector<RowCells> m_rows;
+    TableShape m_shape;
+    std::array<std::int64_t, 6> *m_loc;
+    bool *m_hasHeaderLine;
+};
