@@ -23,9 +23,11 @@ void check(bool ok, const char *what)
     }
 }
 
+// Made of what a plain decimal is made of, and not starting with a letter
+// ("E1" is 1 degree east in a longitude).
 bool plainDecimalOnly(std::string_view s)
 {
-    if (s.empty())
+    if (s.empty() || s[0] == 'e' || s[0] == 'E')
         return false;
     for (char c : s) {
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
