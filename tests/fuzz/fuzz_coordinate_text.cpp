@@ -23,11 +23,9 @@ void check(bool ok, const char *what)
     }
 }
 
-// Made of what a plain decimal is made of, and not starting with a letter
-// ("E1" is 1 degree east in a longitude).
 bool plainDecimalOnly(std::string_view s)
 {
-    if (s.empty() || s[0] == 'e' || s[0] == 'E')
+    if (s.empty())
         return false;
     for (char c : s) {
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
@@ -60,7 +58,8 @@ void checkNumber(std::string_view text, CoordinateText::Kind kind)
         const Number viaQString = readNumber(QStringView(q), kind);
         check(viaQString.status == n.status && viaQString.value == n.value, "same for QString");
     }
-    if (plainDecimalOnly(text)) {
+    // Metres take no hemisphere letter: there "1e" and "E1" are no degrees east.
+    if (kind == CoordinateText::Kind::Metres && plainDecimalOnly(text)) {
         const std::string copy(text);
         char *end = nullptr;
         const double reference = std::strtod(copy.c_str(), &end);
