@@ -25,6 +25,11 @@ ListText::ListText(QByteArray bytes) : m_text(decodeToUtf8(std::move(bytes)))
     const std::string_view header = lines.next();
     m_data = lines.rest();
     m_layout = recognizeHeader(QString::fromUtf8(header.data(), qsizetype(header.size())));
+    // A spreadsheet's CSV names its columns too, but parted by commas or
+    // semicolons: its lines are no tab-separated points.
+    if (header.find('\t') == std::string_view::npos
+        && header.find_first_of(",;") != std::string_view::npos)
+        m_layout = HeaderLayout{};
     if (m_layout.kind == InputKind::Unknown)
         m_refused = !QByteArrayView(m_text).trimmed().isEmpty();
 }

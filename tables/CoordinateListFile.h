@@ -25,7 +25,8 @@ public:
     explicit ListText(QByteArray bytes);
 
     const HeaderLayout &layout() const noexcept { return m_layout; }
-    // The first line names neither layout, so the file is no coordinate list
+    // The first line names neither layout, or names columns parted by commas
+    // or semicolons (a spreadsheet's CSV), so the file is no coordinate list
     // (an empty or blank file is an empty list, not a refusal).
     bool refused() const noexcept { return m_refused; }
     // The lines after the header, and the state reading starts from.

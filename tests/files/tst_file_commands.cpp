@@ -389,7 +389,7 @@ void TestFileCommands::openOffersImport_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("yes");
-    const QByteArray csv("\xEF\xBB\xBFStation,Latitude,Lon\r\n\"Station, north\",-33.4,-70.6\r\n");
+    const QByteArray csv("\xEF\xBB\xBFStation,Latitude,Longitude\r\n\"Station, north\",-33.4,-70.6\r\n");
     QTest::addRow("CSV, declined") << csv << false;
     QTest::addRow("CSV, imported") << csv << true;
     QTest::addRow("header line only") << QByteArray("Points\n") << false;
