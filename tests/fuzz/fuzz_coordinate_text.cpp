@@ -58,7 +58,8 @@ void checkNumber(std::string_view text, CoordinateText::Kind kind)
         const Number viaQString = readNumber(QStringView(q), kind);
         check(viaQString.status == n.status && viaQString.value == n.value, "same for QString");
     }
-    if (plainDecimalOnly(text)) {
+    // Metres take no hemisphere letter: there "1e" and "E1" are no degrees east.
+    if (kind == CoordinateText::Kind::Metres && plainDecimalOnly(text)) {
         const std::string copy(text);
         char *end = nullptr;
         const double reference = std::strtod(copy.c_str(), &end);

@@ -174,9 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(kept >= 0 && kept <= int(fields.size()), "fields fit the preview");
         for (int i = 0; i < kept; ++i) {
             const std::string_view field = fields[std::size_t(i)];
-            check(field.empty() || (field.data() >= line.data()
-                                    && field.data() + field.size() <= line.data() + line.size()),
-                  "a field is part of its line");
+            const auto within = [&field](std::string_view whole) {
+                return field.data() >= whole.data()
+                    && field.data() + field.size() <= whole.data() + whole.size();
+            };
+            // Quotes taken out make a text of its own, never longer than the line.
+            check(field.empty() || within(line) || within(unquoted), "a field is part of its line");
+            check(field.size() <= line.size(), "a field no longer than its line");
             check(TextTable::trimmed(field) == field, "fields are trimmed");
             const std::string_view cell = TextTable::cellText(field, scratch);
             check(cell.size() == field.size() && !holdsBreak(cell), "cells hold no breaks");
