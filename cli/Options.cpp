@@ -39,10 +39,10 @@ std::optional<int> datumFromText(const QString &text)
 
 std::optional<Korvane::ZoneArray> zoneFromText(const QString &text)
 {
-    // As the zone prompt reads it, with the one reader of zone texts. The
-    // polar grid's zone (0) is no answer to the prompt yet.
+    // As the zone prompt reads it, with the one reader of zone texts; "UPS N"
+    // and "UPS S" name the polar grid (zone 0).
     const CoordinateText::Zone zone = CoordinateText::readZone(QStringView(text));
-    if (!zone.ok() || zone.zone[1] == 0)
+    if (!zone.ok())
         return std::nullopt;
     return zone.zone;
 }

@@ -62,11 +62,17 @@ FixedZoneStretch fixedZoneStretch(const ListboxModel *table, const PointColumns 
         return stretch;
     const double meridian = 6 * double(zone) - 183;
     for (int row = std::max(point.firstRow, 0); row < table->rowCount(); ++row) {
-        const double latitude = textToNumber(table->cellUtf8(row, point.latitude));
-        // Polar rows are in the polar grid, refused rows in no zone.
-        if (Korvane::inPolarGrid(latitude) || table->cellUtf8(row, point.easting).empty())
+        // Rows that hold no point, polar rows (in the polar grid) and refused
+        // rows (in no zone) are left out.
+        const CoordinateText::Number lat = CoordinateText::readNumber(
+            table->cellUtf8(row, point.latitude), CoordinateText::Kind::Latitude);
+        const CoordinateText::Number lon = CoordinateText::readNumber(
+            table->cellUtf8(row, point.longitude), CoordinateText::Kind::Longitude);
+        if (!lat.ok() || !lon.ok() || Korvane::inPolarGrid(lat.value)
+            || table->cellUtf8(row, point.easting).empty())
             continue;
-        const double longitude = textToNumber(table->cellUtf8(row, point.longitude));
+        const double latitude = lat.value;
+        const double longitude = lon.value;
         if (!(std::fabs(std::remainder(longitude - meridian, 360.0)) > 6))
             continue;
         stretch.farRows += 1;

@@ -11,16 +11,20 @@
 
 namespace {
 SingleInstance<UTMZoneDialog> dialog;
+bool zoneGiven = false;
 }
 
 void UTMZoneDialog::showModal(QWidget *parent)
 {
+    zoneGiven = false;
     // exec() deletes the dialog on its way out (WA_DeleteOnClose), so the next
     // showing builds a fresh one.
     dialog.instance(parent)->exec();
 }
 
 UTMZoneDialog *UTMZoneDialog::existing() { return dialog.existing(); }
+
+bool UTMZoneDialog::answered() { return zoneGiven; }
 
 UTMZoneDialog::UTMZoneDialog(QWidget *parent) : QDialog(parent)
 {
@@ -58,9 +62,10 @@ void UTMZoneDialog::Event_Open()
 
 void UTMZoneDialog::PushButton1_Action()
 {
-    // A zone that does not read is no zone: 0, which the caller refuses. So
-    // is the polar grid for now, whose zone number is 0 too.
+    // A zone that does not read is no zone: 0, which the caller refuses. The
+    // polar grid ("UPS N", "UPS S") has zone number 0 too, but is an answer.
     const CoordinateText::Zone read = CoordinateText::readZone(TextField1->text());
+    zoneGiven = read.ok();
     if (read.ok()) {
         Korvane::utmZone[1] = read.zone[1];
         Korvane::utmZone[2] = read.zone[2];

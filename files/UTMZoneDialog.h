@@ -1,6 +1,7 @@
 // Asks for the UTM zone of a list that holds only eastings and northings.
 // The answer is left in Korvane::utmZone: [1] the zone (negative in the south,
-// 0 when none was given), [2] its band.
+// 0 for the polar grid or when none was given), [2] its band; answered() tells
+// the polar grid from no answer.
 #pragma once
 
 #include "SingleInstance.h"
@@ -18,6 +19,8 @@ public:
     static void showModal(QWidget *parent = nullptr);
     // The instance while it is shown, else nullptr.
     static UTMZoneDialog *existing();
+    // Whether the last showing ended with a zone that reads.
+    static bool answered();
 
     QLabel *Label1;
     QLineEdit *TextField1;

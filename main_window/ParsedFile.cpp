@@ -17,14 +17,14 @@
 
 bool Window1::_FileImportDataTable_Action()
 {
+    if (!maySaveChanges(TableId::Parsed))
+        return false;
     const QString path = UiServices::instance().openFile(importFileType());
     return !path.isEmpty() && importDataTable(path);
 }
 
 bool Window1::importDataTable(const QString &path)
 {
-    if (!maySaveChanges(TableId::Parsed))
-        return false;
     // Read once, before any window opens; both passes go over what was read.
     CoordinateList::WholeFile file = CoordinateList::readWholeFile(path);
     if (!file.ok()) {

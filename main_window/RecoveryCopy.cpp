@@ -324,7 +324,7 @@ void Window1::offerRecovery()
     }
     if (left.isEmpty())
         return;
-    if (UiServices::instance().askYesNo(
+    if (UiServices::instance().question(
             QStringLiteral("Korvane was closed with unsaved points. Restore them?"))) {
         // Oldest first: the newest copy of each table is the one that stays.
         for (const QFileInfo &file : left)

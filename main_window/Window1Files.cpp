@@ -66,7 +66,7 @@ bool Window1::openCoordinateList(const QString &path)
         // A table of some other kind: nothing changes unless the user takes
         // the way meant for it.
         if (UiServices::instance().question(importInsteadQuestion(QFileInfo(path).fileName())))
-            return importDataTable(path);
+            return maySaveChanges(TableId::Parsed) && importDataTable(path);
         return false;
     }
 
@@ -91,7 +91,7 @@ bool Window1::openCoordinateList(const QString &path)
     SelectDatumDialog::showModal(PopupMenu1, this);
     if (layout.asksZone) {
         UTMZoneDialog::showModal(this);
-        if (Korvane::utmZone[1] == 0) {
+        if (!UTMZoneDialog::answered()) {
             applyState(before, windowState());
             UiServices::instance().message(QStringLiteral(
                 "You can't enter UTM data without specifying a zone. Entry is canceled"));

@@ -119,11 +119,3 @@ UiServices::SaveChoice QtUiServices::askSaveChanges(const QString &text)
     default: return SaveChoice::Cancel;
     }
 }
-
-bool QtUiServices::askYesNo(const QString &text)
-{
-    QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
-                    dialogParent());
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
-}

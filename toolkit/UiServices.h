@@ -22,8 +22,6 @@ public:
     // "Save changes to ...?": Save, Discard or Cancel (also Escape).
     enum class SaveChoice { Save, Discard, Cancel };
     virtual SaveChoice askSaveChanges(const QString &text) = 0;
-    // A question with Yes and No; true for Yes.
-    virtual bool askYesNo(const QString &text) = 0;
 
     static UiServices &instance();
     // Installs `services` (not owned); nullptr restores the Qt dialogs.
@@ -47,5 +45,4 @@ public:
     QString openFile(const FileType &type) override;
     QString saveFile(const FileType &type, const QString &proposedName) override;
     SaveChoice askSaveChanges(const QString &text) override;
-    bool askYesNo(const QString &text) override;
 };

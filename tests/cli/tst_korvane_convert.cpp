@@ -199,6 +199,7 @@ private slots:
     void standardOutputWriteError();
     void zoneOptions_data();
     void zoneOptions();
+    void polarZoneOption();
     void outputIntoPipesAndDevices();
     void outputThroughSymbolicLink();
     void longLines_data();
@@ -379,26 +380,17 @@ void TestKorvaneConvert::outputsReadBack()
         readBack(convert({QStringLiteral("--output=utm"), QStringLiteral("geographic.txt")}).out);
     const QList<QStringList> backRows = table(back.out);
     QCOMPARE(backRows.size(), rows.size());
-    QByteArray polarLines;
     for (qsizetype r = 1; r < rows.size(); ++r) {
         for (int c = 2; c < 5; ++c)
             QCOMPARE(backRows[r][c], rows[r][c]);
-        // A zone number cannot say "polar": a UPS point read back as UTM is
-        // no point, in the GUI as here.
-        const double latitude = textToNumber(rows[r][1]);
-        if (latitude > 84 || latitude < -80) {
-            polarLines += ':' + QByteArray::number(r + 1) + ": No point has these coordinates\n";
-            QCOMPARE(backRows[r][0], QString());
-            continue;
-        }
         for (int c = 0; c < 2; ++c) {
             QVERIFY2(std::abs(textToNumber(backRows[r][c]) - textToNumber(rows[r][c])) < 1e-7,
                      qPrintable(backRows[r].join(u' ') + " | " + rows[r].join(u' ')));
         }
     }
-    QCOMPARE(back.status, polarLines.isEmpty() ? 0 : 1);
-    QCOMPARE(QByteArray(back.err).replace(dir->filePath(QStringLiteral("saved.txt")).toUtf8(), ""),
-             polarLines);
+    // Polar rows come back too: their zone says "UPS N" or "UPS S".
+    QCOMPARE(back.status, 0);
+    QCOMPARE(back.err, QByteArray());
 }
 
 void TestKorvaneConvert::fixedZone_data()
@@ -745,9 +737,8 @@ void TestKorvaneConvert::zoneOptions_data()
         QTest::addRow("--zone %s", text) << "--zone" << text << "19";
     QTest::addRow("--zone 1") << "--zone" << "1" << "1";
     QTest::addRow("--zone -60") << "--zone" << "-60" << "-60";
-    // The polar grid is no answer to the zone prompt yet.
     for (const char *text : {"0", "-0", "61", "62", "99", "-61", "19.9", "19.0", "1e1", "19I", "19O",
-                             "19Y", "-19N", "19SS", "S19", "", "x", "0x13", "UPS N", "100"})
+                             "19Y", "-19N", "19SS", "S19", "", "x", "0x13", "UPS X", "100"})
         QTest::addRow("--zone '%s'", text) << "--zone" << text << refused;
 
     // A zone to project every point into; the points lie south.
@@ -783,6 +774,24 @@ void TestKorvaneConvert::zoneOptions()
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1][0], zone);
         QCOMPARE(rows[2][0], zone);
+    }
+}
+
+// A list of polar eastings and northings alone takes "UPS N" or "UPS S" as
+// its zone, as the zone prompt does.
+void TestKorvaneConvert::polarZoneOption()
+{
+    const QByteArray input("Eastings\tNorthings\n2000000\t2000000\n2077146.40315\t1562481.00635\n");
+    for (const QString &value : {QStringLiteral("UPS N"), QStringLiteral("upsn"), QStringLiteral("n")}) {
+        const Run run = convert({QStringLiteral("--zone"), value}, withInput(input));
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        const QList<QStringList> rows = table(run.out);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1][2], QStringLiteral("UPS N"));
+        QCOMPARE(textToNumber(rows[1][1]), 90.0);
+        QVERIFY(std::abs(textToNumber(rows[2][0]) - 10) < 1e-9);
+        QVERIFY(std::abs(textToNumber(rows[2][1]) - 86) < 1e-9);
     }
 }
 

@@ -86,6 +86,7 @@ private slots:
     void openNumbersRows();
     void openAsksForZone_data();
     void openAsksForZone();
+    void openAsksForPolarZone();
     void openRefusedZone_data();
     void openRefusedZone();
     void openResetsModeAndAsksDatum();
@@ -410,7 +411,7 @@ void TestFileCommands::openOffersImport()
     QFETCH(bool, yes);
     w->PushButton1_Action();
     w->Listbox1->setCell(0, 1, QStringLiteral("-70"));
-    w->setWindowTitle(QStringLiteral("before"));
+    const QString title = w->windowTitle();
     const QString path = writeFile(QStringLiteral("stations.csv"), content);
 
     ui->questionAnswers << yes;
@@ -423,7 +424,7 @@ void TestFileCommands::openOffersImport()
              QStringList{"\"stations.csv\" does not start with a coordinate list header. Import it "
                          "as a table?"});
     QCOMPARE(watch.shown, yes ? QStringList{"ParseTextFileWindow"} : QStringList());
-    QCOMPARE(w->windowTitle(), QStringLiteral("before"));
+    QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->Listbox1->rowCount(), 1);
     QCOMPARE(cell(0, 1), QStringLiteral("-70"));
     QCOMPARE(Korvane::npts, 1);
@@ -470,6 +471,24 @@ void TestFileCommands::openAsksForZone()
         QCOMPARE(cell(r, 3), zones[r]);
         checkComputed(r, false);
     }
+}
+
+// "UPS N" answers the prompt: the points are read in the north polar grid.
+void TestFileCommands::openAsksForPolarZone()
+{
+    open(writeFile(QStringLiteral("en.txt"),
+                   "Eastings\tNorthings\n2000000\t2000000\n2077146.40315\t1562481.00635\n"),
+         true, QStringLiteral("UPS N"));
+
+    QCOMPARE(watch.shown, (QStringList{"SelectDatumDialog", "UTMZoneDialog"}));
+    QCOMPARE(ui->messages, QStringList());
+    QCOMPARE(w->Listbox1->rowCount(), 2);
+    QCOMPARE(cell(0, 3), QStringLiteral("UPS N"));
+    QCOMPARE(cell(1, 3), QStringLiteral("UPS N"));
+    QCOMPARE(cell(0, 2), QStringLiteral("90"));  // the pole: any longitude
+    checkComputed(1, false);
+    QVERIFY(std::abs(textToNumber(cell(1, 1)) - 10) < 1e-9);
+    QVERIFY(std::abs(textToNumber(cell(1, 2)) - 86) < 1e-9);
 }
 
 void TestFileCommands::openRefusedZone_data()

@@ -406,7 +406,7 @@ void TestUndo::editIsOneStepPerCommit()
     w->undoStack->undo();
     QCOMPARE(w->Listbox1->cell(0, 1), QStringLiteral("-70.5"));
     QCOMPARE(w->Listbox1->cell(0, 2), QString());
-    QCOMPARE(w->Listbox1->cell(0, 3), QStringLiteral("19"));  // an empty latitude reads as 0
+    QCOMPARE(w->Listbox1->cell(0, 3), QString());  // no latitude yet: no point
     w->undoStack->redo();
     QCOMPARE(w->Listbox1->cell(0, 3), zone);
 }
@@ -719,7 +719,7 @@ void TestUndo::recoveryRestoredAfterKill()
 
     // The next start offers the points back.
     m_app.reset();
-    ui->yesNoAnswers << true;
+    ui->questionAnswers << true;
     m_app = std::make_unique<App>();
     m_app->Event_Open();
     w = &m_app->window();

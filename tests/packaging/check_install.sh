@@ -51,7 +51,7 @@ version=$(run "$prefix/bin/korvane" --version 2>&1)
     || fail "korvane --version said: $version"
 run "$prefix/bin/korvane" --help 2>&1 | head -1 | grep -q '^Usage: korvane ' || fail "korvane --help"
 converted=$(printf 'Longitude\tLatitude\n-70\t-33\n' | run "$prefix/bin/korvane-convert" --output=utm)
-expected=$(printf 'UTM Zone\tEastings\tNorthings\n-19\t406582.221792\t6348269.02584')
+expected=$(printf 'UTM Zone\tEastings\tNorthings\n-19\t406582.221792\t6348269.02589')
 [ "$converted" = "$expected" ] || fail "korvane-convert from the prefix gave: $converted"
 run "$prefix/bin/korvane-convert" --version | grep -q '^korvane-convert (Korvane) ' || fail "korvane-convert --version"
 

@@ -35,16 +35,9 @@ public:
         saveQuestions << text;
         return saveChoices.isEmpty() ? SaveChoice::Discard : saveChoices.takeFirst();
     }
-    bool askYesNo(const QString &text) override
-    {
-        questions << text;
-        return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
-    }
 
     QList<SaveChoice> saveChoices;  // next answers; none left: Discard
-    QList<bool> yesNoAnswers;       // none left: No
     QStringList saveQuestions;      // "Save changes to ...?" texts asked
-    QStringList questions;          // yes-or-no questions asked
     QStringList openAnswers;  // next answers; an empty text means Cancel
     QStringList saveAnswers;
     QStringList messages;     // texts of the message boxes, in order

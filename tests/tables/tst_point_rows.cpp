@@ -382,9 +382,9 @@ private slots:
         setCell(table, 1, 4, "2000000");
         setCell(table, 1, 7, "2000000");
         utmToGeographic(table, scattered, 1, ZoneSign::Keep);
-        QCOMPARE(messages, (std::vector<std::string>{"Invalid grid zone format",
-                                                     "Unable to translate UTM to LL"}));
-        QCOMPARE(cell(table, 1, 2), QStringLiteral("0"));  // not the north pole
+        // No zone yet: no point, no message while typing, and not the north pole.
+        QCOMPARE(messages, std::vector<std::string>{});
+        QCOMPARE(cell(table, 1, 2), QString());
     }
 
     // The pass starts at the first point row, stops at the end row or the
