@@ -2,7 +2,6 @@
 
 #include "Korvane.h"
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -124,7 +123,11 @@ int decimalsFor(double magnitude) noexcept
         return kMaxDecimals;
     const int binary = int(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
     const int estimate = binary * 1233 >> 12;  // floor(binary * log10(2)) for binary < 40
-    return kSignificant - 1 - estimate - (magnitude >= kPowersOfTen[estimate + 1]);
+    // A branch, not arithmetic: in a column it goes mostly one way, and a
+    // guess lets the work that depends on it start at once.
+    if (magnitude >= kPowersOfTen[estimate + 1])
+        return kSignificant - 2 - estimate;
+    return kSignificant - 1 - estimate;
 }
 
 // The magnitude below 1e12 as an integer count of 10^-decimals, rounded once
@@ -187,8 +190,8 @@ struct SixteenChars {
     }
 };
 
-// Plain text of q * 10^-decimals (0 < q <= 10^12), trailing zeros of the
-// fraction dropped. q is laid out as 16 digits with the point before digit
+// Plain text of q * 10^-decimals, trailing zeros of the fraction dropped, for
+// q from scaledRounded (0 < q <= 10^12) with the decimals of decimalsFor. q is laid out as 16 digits with the point before digit
 // 16 - decimals; the integer part and the fraction are then stored 16
 // characters at a time from registers, so up to 31 characters of `p` may be
 // written.
@@ -198,10 +201,11 @@ char *writeScaled(char *p, std::uint64_t q, int decimals) noexcept
     const std::uint64_t q4 = q / 10000, q8 = q / 100000000, q12 = q / 1000000000000;
     const std::uint64_t front = eightDigits(q12 | (q8 - 10000 * q12) << 32);
     const std::uint64_t back = eightDigits((q4 - 10000 * q8) | (q - 10000 * q4) << 32);
-    const int leading = front != 0 ? std::countr_zero(front) / 8 : 8 + std::countr_zero(back) / 8;
     const int end = back != 0 ? 16 - std::countl_zero(back) / 8 : 8 - std::countl_zero(front) / 8;
     const int point = 16 - decimals;
-    const int first = std::min(leading, point - 1);  // "0.5": one zero before the point
+    // From 1 on, q has 12 digits, 13 when rounding carried it to 10^12; below
+    // 1 the point stands after digit 4, with one zero before it ("0.5").
+    const int first = decimals == kMaxDecimals || q >= 1000000000000 ? 3 : 4;
 
     constexpr std::uint64_t kZeros = 0x3030303030303030ULL;  // '0' in every byte
     const SixteenChars digits{front + kZeros, back + kZeros};
