@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -129,7 +130,10 @@ bool plainDecimal(std::string_view s, double &value) noexcept
     p += negative || *p == '+';
     if (!unsignedDecimal(p, end, value))
         return false;
-    value = (negative ? -value : value) + 0.0;  // -0 reads as 0
+    // The sign set by a bit, again without a branch; -0 reads as 0.
+    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(value)
+                                  | std::uint64_t(negative) << 63)
+        + 0.0;
     return true;
 }
 
@@ -333,13 +337,13 @@ bool degreesMinutesSeconds(std::string_view s, Kind kind, double &value) noexcep
 
 } // namespace
 
-Number readNumber(std::string_view text, Kind kind) noexcept
+namespace {
+
+// Every form but a bare plain decimal. Kept out of line, so that the common
+// case does not pay for what these need.
+[[gnu::noinline]] Number readOtherNumber(std::string_view text, Kind kind) noexcept
 {
-    // The common case, a plain decimal with nothing around it, is decided
-    // without a second look at the text.
     double value = 0;
-    if (plainDecimal(text, value))
-        return {Status::Ok, value};
     const std::string_view s = trimmed(text);
     if (s.empty())
         return {Status::Empty, 0};
@@ -350,6 +354,18 @@ Number readNumber(std::string_view text, Kind kind) noexcept
     if (kind != Kind::Metres && degreesMinutesSeconds(s, kind, value))
         return {Status::Ok, value};
     return {Status::Unreadable, 0};
+}
+
+} // namespace
+
+Number readNumber(std::string_view text, Kind kind) noexcept
+{
+    // The common case, a plain decimal with nothing around it, is decided
+    // without a second look at the text.
+    double value = 0;
+    if (plainDecimal(text, value))
+        return {Status::Ok, value};
+    return readOtherNumber(text, kind);
 }
 
 namespace {
