@@ -1,14 +1,19 @@
-// Number to text on the values a million-row open writes: numberToChars
-// (rounded to 12 significant digits) against the shortest round-trip text of
-// std::to_chars, the reference, on the same values in the same run.
+// Number text on the values a million-row open reads and writes, each against
+// the standard library on the same values in the same run:
+//   writing: numberToChars (rounded to 12 significant digits) against
+//            std::to_chars, shortest round trip and 12 significant digits;
+//   reading: CoordinateText::readNumber against std::from_chars, on the texts
+//            numberToChars writes for those values.
+#include "CoordinateText.h"
 #include "NumberText.h"
 
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,34 +33,100 @@ const std::vector<double> &values()
     return v;
 }
 
-void BM_NumberToChars(benchmark::State &state)
+// The texts of those values, one after another in one block, as a file holds them.
+struct Texts {
+    std::string block;
+    std::vector<std::string_view> texts;
+};
+
+const Texts &texts()
+{
+    static const Texts t = [] {
+        Texts out;
+        std::vector<std::size_t> ends;
+        char buffer[kNumberTextMax];
+        for (double x : values()) {
+            out.block.append(buffer, std::size_t(numberToChars(x, buffer)));
+            ends.push_back(out.block.size());
+        }
+        std::size_t begin = 0;
+        for (std::size_t end : ends) {
+            out.texts.emplace_back(out.block.data() + begin, end - begin);
+            begin = end;
+        }
+        return out;
+    }();
+    return t;
+}
+
+template<typename Write>
+void writeAll(benchmark::State &state, Write write)
 {
     char buffer[kNumberTextMax];
     for (auto _ : state) {
         std::size_t produced = 0;
         for (double x : values())
-            produced += std::size_t(numberToChars(x, buffer));
+            produced += std::size_t(write(x, buffer));
         benchmark::DoNotOptimize(produced);
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(values().size()));
 }
 
-void BM_ShortestToChars(benchmark::State &state)
+void BM_Write_NumberToChars(benchmark::State &state)
 {
-    char buffer[kNumberTextMax];
+    writeAll(state, [](double x, char *out) { return numberToChars(x, out); });
+}
+
+void BM_Write_ToCharsShortest(benchmark::State &state)
+{
+    writeAll(state, [](double x, char *out) {
+        return std::to_chars(out, out + kNumberTextMax, x, std::chars_format::fixed).ptr - out;
+    });
+}
+
+void BM_Write_ToChars12Digits(benchmark::State &state)
+{
+    writeAll(state, [](double x, char *out) {
+        return std::to_chars(out, out + kNumberTextMax, x, std::chars_format::general, 12).ptr
+            - out;
+    });
+}
+
+template<typename Read>
+void readAll(benchmark::State &state, Read read)
+{
+    const std::vector<std::string_view> &all = texts().texts;
     for (auto _ : state) {
-        std::size_t produced = 0;
-        for (double x : values())
-            produced += std::size_t(
-                std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed).ptr
-                - buffer);
-        benchmark::DoNotOptimize(produced);
+        double sum = 0;
+        for (std::string_view text : all)
+            sum += read(text);
+        benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(values().size()));
+    state.SetItemsProcessed(state.iterations() * std::int64_t(all.size()));
+}
+
+void BM_Read_ReadNumber(benchmark::State &state)
+{
+    readAll(state, [](std::string_view text) {
+        return CoordinateText::readNumber(text, CoordinateText::Kind::Metres).value;
+    });
+}
+
+void BM_Read_FromChars(benchmark::State &state)
+{
+    readAll(state, [](std::string_view text) {
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    });
 }
 
 } // namespace
 
-BENCHMARK(BM_ShortestToChars)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_NumberToChars)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Write_ToCharsShortest)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Write_ToChars12Digits)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Write_NumberToChars)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Read_FromChars)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Read_ReadNumber)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK_MAIN();

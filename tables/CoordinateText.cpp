@@ -3,8 +3,11 @@
 #include <QByteArray>
 
 #include <array>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace CoordinateText {
@@ -55,38 +58,62 @@ std::string_view trimmed(std::string_view s) noexcept
     }
 }
 
-const char *skipDigits(const char *p, const char *end) noexcept
-{
-    while (p != end && isDigit(*p))
-        ++p;
-    return p;
-}
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Digits without a sign ("12", "12.5", ".5", "12."), and an exponent with
-// digits; from_chars then gives the nearest double. False unless all of it
-// is such a number with a finite value.
+// digits; the value is the nearest double. False unless all of it is such a
+// number with a finite value.
 bool unsignedDecimal(const char *first, const char *end, double &value) noexcept
 {
-    const char *q = skipDigits(first, end);
-    bool digits = q != first;
-    if (q != end && *q == '.') {
-        const char *afterPoint = skipDigits(q + 1, end);
-        digits = digits || afterPoint != q + 1;
-        q = afterPoint;
+    // The digits are gathered while they are checked, in one loop for both
+    // sides of the point: up to 19 fit in 64 bits.
+    std::uint64_t mantissa = 0;
+    const char *point = nullptr;
+    const char *q = first;
+    for (; q != end; ++q) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(*q)) - '0';
+        if (digit < 10)
+            mantissa = mantissa * 10 + digit;
+        else if (*q == '.' && point == nullptr)
+            point = q;
+        else
+            break;
     }
-    if (!digits)
+    const std::ptrdiff_t decimals = point != nullptr ? q - point - 1 : 0;
+    const std::ptrdiff_t digits = q - first - (point != nullptr);
+    if (digits == 0)
         return false;
+    std::ptrdiff_t exponent = 0;
     if (q != end && (*q == 'e' || *q == 'E')) {
         const char *e = q + 1;
+        const bool negative = e != end && *e == '-';
         if (e != end && (*e == '+' || *e == '-'))
             ++e;
-        const char *exponentEnd = skipDigits(e, end);
-        if (exponentEnd == e)
+        const char *const exponentDigits = e;
+        for (; e != end && isDigit(*e); ++e) {
+            if (exponent < 100000)  // far beyond any double; no overflow
+                exponent = exponent * 10 + (*e - '0');
+        }
+        if (e == exponentDigits)
             return false;
-        q = exponentEnd;
+        exponent = negative ? -exponent : exponent;
+        q = e;
     }
     if (q != end)
         return false;
+    // Most texts are short: the digits and the power of ten are then both
+    // exact in a double, and one multiplication or division rounds their
+    // value correctly, as from_chars would.
+    const std::ptrdiff_t power = exponent - decimals;
+    if (FLT_EVAL_METHOD == 0 && digits <= 19 && mantissa <= (std::uint64_t(1) << 53)
+        && power >= -22 && power <= 22) {
+        const auto exact = static_cast<double>(mantissa);
+        value = power < 0 ? exact / kExactPowersOfTen[-power] : exact * kExactPowersOfTen[power];
+        return true;
+    }
     const auto [ptr, ec] = std::from_chars(first, end, value, std::chars_format::general);
     return ec == std::errc() && ptr == end && std::isfinite(value);
 }
@@ -96,14 +123,17 @@ bool plainDecimal(std::string_view s, double &value) noexcept
 {
     const char *p = s.data();
     const char *const end = p + s.size();
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+    if (p == end)
+        return false;
+    // No branches on the sign: in a column of longitudes it comes and goes.
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
     if (!unsignedDecimal(p, end, value))
         return false;
-    value = negative ? -value + 0.0 : value;
+    // The sign set by a bit, again without a branch; -0 reads as 0.
+    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(value)
+                                  | std::uint64_t(negative) << 63)
+        + 0.0;
     return true;
 }
 
@@ -307,13 +337,13 @@ bool degreesMinutesSeconds(std::string_view s, Kind kind, double &value) noexcep
 
 } // namespace
 
-Number readNumber(std::string_view text, Kind kind) noexcept
+namespace {
+
+// Every form but a bare plain decimal. Kept out of line, so that the common
+// case does not pay for what these need.
+[[gnu::noinline]] Number readOtherNumber(std::string_view text, Kind kind) noexcept
 {
-    // The common case, a plain decimal with nothing around it, is decided
-    // without a second look at the text.
     double value = 0;
-    if (plainDecimal(text, value))
-        return {Status::Ok, value};
     const std::string_view s = trimmed(text);
     if (s.empty())
         return {Status::Empty, 0};
@@ -324,6 +354,18 @@ Number readNumber(std::string_view text, Kind kind) noexcept
     if (kind != Kind::Metres && degreesMinutesSeconds(s, kind, value))
         return {Status::Ok, value};
     return {Status::Unreadable, 0};
+}
+
+} // namespace
+
+Number readNumber(std::string_view text, Kind kind) noexcept
+{
+    // The common case, a plain decimal with nothing around it, is decided
+    // without a second look at the text.
+    double value = 0;
+    if (plainDecimal(text, value))
+        return {Status::Ok, value};
+    return readOtherNumber(text, kind);
 }
 
 namespace {

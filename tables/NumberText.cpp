@@ -2,6 +2,7 @@
 
 #include "Korvane.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -113,47 +114,107 @@ constexpr int kMaxDecimals = 12;
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6,
                                    1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
 
+// Decimals for 12 significant digits of a magnitude below 1e12: 12 below 1,
+// else 11 less the decimal exponent. The binary exponent (0 to 39) gives the
+// decimal one or one less, and one comparison decides.
+int decimalsFor(double magnitude) noexcept
+{
+    if (magnitude < 1)
+        return kMaxDecimals;
+    const int binary = int(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
+    const int estimate = binary * 1233 >> 12;  // floor(binary * log10(2)) for binary < 40
+    // A branch, not arithmetic: in a column it goes mostly one way, and a
+    // guess lets the work that depends on it start at once.
+    if (magnitude >= kPowersOfTen[estimate + 1])
+        return kSignificant - 2 - estimate;
+    return kSignificant - 1 - estimate;
+}
+
 // The magnitude below 1e12 as an integer count of 10^-decimals, rounded once
-// from the exact binary value (ties to even): the product and its rounding
-// error are both exact, so no second rounding creeps in.
+// from the exact binary value (ties to even). Adding 2^52 rounds the product
+// (below 2^40) to an integer, ties to even, and leaves that integer in the
+// low bits. Only a product that lands on a tie needs the rounding error of
+// the product, to tell which way the exact value lies.
 std::uint64_t scaledRounded(double magnitude, int decimals) noexcept
 {
+    constexpr double kTwo52 = 4503599627370496.0;
     const double scale = kPowersOfTen[decimals];
     const double product = magnitude * scale;
-    const double error = std::fma(magnitude, scale, -product);
-    const double whole = std::floor(product);
-    const double fraction = product - whole;  // exact: product < 2^40
-    auto q = static_cast<std::uint64_t>(whole);
-    if (fraction > 0.5 || (fraction == 0.5 && (error > 0 || (error == 0 && (q & 1)))))
-        ++q;
+    const double shifted = product + kTwo52;
+    std::uint64_t q = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(kTwo52);
+    if (std::fabs(product - (shifted - kTwo52)) == 0.5) [[unlikely]] {
+        const double error = std::fma(magnitude, scale, -product);
+        q = static_cast<std::uint64_t>(product);  // floor: product >= 0
+        q += error > 0 || (error == 0 && (q & 1));
+    }
     return q;
 }
 
-// Plain text of q * 10^-decimals, trailing zeros of the fraction dropped.
+// Two groups of four decimal digits, the first in the low 32 bits, as eight
+// byte values 0 to 9, the most significant digit in the lowest byte: each
+// group split into pairs and the pairs into digits, all lanes at once
+// (divisions by 100 and by 10 as multiplications that are exact here).
+std::uint64_t eightDigits(std::uint64_t groups) noexcept
+{
+    const std::uint64_t hundreds = ((groups * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = ((groups - 100 * hundreds) << 16) | hundreds;
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens | (pairs - 10 * tens) << 8;
+}
+
+// Sixteen characters, the lowest byte of `low` first.
+struct SixteenChars {
+    std::uint64_t low, high;
+
+    // The characters from position n on (n < 16), zeros after them.
+    SixteenChars from(int n) const noexcept
+    {
+        if (n >= 8)
+            return {high >> (8 * (n - 8)), 0};
+        // Two shifts, so that n = 0 shifts by no more than 63.
+        return {(low >> (8 * n)) | ((high << 1) << (63 - 8 * n)), high >> (8 * n)};
+    }
+
+    void store(char *out) const noexcept
+    {
+        std::uint64_t words[2] = {low, high};
+        if constexpr (std::endian::native == std::endian::big) {
+            for (std::uint64_t &w : words) {
+                std::uint64_t swapped = 0;
+                for (int i = 0; i < 8; ++i)
+                    swapped |= ((w >> (8 * i)) & 0xFF) << (8 * (7 - i));
+                w = swapped;
+            }
+        }
+        std::memcpy(out, words, 16);
+    }
+};
+
+// Plain text of q * 10^-decimals, trailing zeros of the fraction dropped, for
+// q from scaledRounded (0 < q <= 10^12) with the decimals of decimalsFor. q is laid out as 16 digits with the point before digit
+// 16 - decimals; the integer part and the fraction are then stored 16
+// characters at a time from registers, so up to 31 characters of `p` may be
+// written.
 char *writeScaled(char *p, std::uint64_t q, int decimals) noexcept
 {
-    char digits[24] = {};  // to_chars always writes them; said for the compiler
-    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
-    int last = n;  // drop zeros that only pad the fraction
-    while (decimals > 0 && digits[last - 1] == '0') {
-        --last;
-        --decimals;
-    }
-    const int whole = last - decimals;
-    if (whole <= 0) {
-        *p++ = '0';
+    // Four groups of four digits, each from q directly rather than one after another.
+    const std::uint64_t q4 = q / 10000, q8 = q / 100000000, q12 = q / 1000000000000;
+    const std::uint64_t front = eightDigits(q12 | (q8 - 10000 * q12) << 32);
+    const std::uint64_t back = eightDigits((q4 - 10000 * q8) | (q - 10000 * q4) << 32);
+    const int end = back != 0 ? 16 - std::countl_zero(back) / 8 : 8 - std::countl_zero(front) / 8;
+    const int point = 16 - decimals;
+    // From 1 on, q has 12 digits, 13 when rounding carried it to 10^12; below
+    // 1 the point stands after digit 4, with one zero before it ("0.5").
+    const int first = decimals == kMaxDecimals || q >= 1000000000000 ? 3 : 4;
+
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;  // '0' in every byte
+    const SixteenChars digits{front + kZeros, back + kZeros};
+    digits.from(first).store(p);
+    p += point - first;
+    if (end > point) {
         *p++ = '.';
-        std::memset(p, '0', static_cast<std::size_t>(-whole));
-        p += -whole;
-        std::memcpy(p, digits, static_cast<std::size_t>(last));
-        return p + last;
-    }
-    std::memcpy(p, digits, static_cast<std::size_t>(whole));
-    p += whole;
-    if (decimals > 0) {
-        *p++ = '.';
-        std::memcpy(p, digits + whole, static_cast<std::size_t>(decimals));
-        p += decimals;
+        digits.from(point).store(p);
+        p += end - point;
     }
     return p;
 }
@@ -201,20 +262,12 @@ int numberToChars(double value, char *out) noexcept
         out[0] = '0';
         return 1;
     }
-    char *p = out;
-    if (value < 0)
-        *p++ = '-';
+    out[0] = '-';
+    char *p = out + (value < 0);  // no branch: signs come mixed
     if (magnitude >= 1e12)
         return static_cast<int>(writeLarge(p, magnitude) - out);
 
-    // Decimals: 12 below 1, else 11 less the decimal exponent.
-    int decimals = kMaxDecimals;
-    if (magnitude >= 1) {
-        int exponent = 0;
-        while (exponent < 11 && magnitude >= kPowersOfTen[exponent + 1])
-            ++exponent;
-        decimals = kSignificant - 1 - exponent;
-    }
+    const int decimals = decimalsFor(magnitude);
     const std::uint64_t q = scaledRounded(magnitude, decimals);
     if (q == 0) {  // -0 and whatever rounds to zero
         out[0] = '0';

@@ -24,7 +24,8 @@ std::int64_t textToInteger(QStringView text) noexcept;
 // text is plain ("500000", "0.00000904"); a value that rounds to 1e15 or more
 // takes an exponent ("1e+15", "-1.5e+20"). -0 and whatever rounds to zero,
 // every magnitude below 5e-13 included, is "0"; NaN and infinity are "0" too.
-// `out` must hold at least kNumberTextMax characters; returns the length written.
+// `out` must hold at least kNumberTextMax characters, which may all be written;
+// returns the length of the text.
 inline constexpr int kNumberTextMax = 32;
 int numberToChars(double value, char *out) noexcept;
 QString numberToText(double value);

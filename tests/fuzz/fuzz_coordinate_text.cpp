@@ -25,7 +25,9 @@ void check(bool ok, const char *what)
 
 bool plainDecimalOnly(std::string_view s)
 {
-    if (s.empty())
+    // A letter first or last is a hemisphere: "1e" and "E1" are one degree east.
+    auto letter = [](char c) { return c == 'e' || c == 'E'; };
+    if (s.empty() || letter(s.front()) || letter(s.back()))
         return false;
     for (char c : s) {
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))

@@ -6,6 +6,12 @@
 
 #include <QTest>
 
+#include <charconv>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace CoordinateText;
 
 Q_DECLARE_METATYPE(CoordinateText::Kind)
@@ -17,6 +23,7 @@ private slots:
     void numbers_data();
     void numbers();
     void sameTextAsQString();
+    void plainDecimalsReadAsFromChars();
     void zones_data();
     void zones();
     void gridLimitsAgreeWithReference_data();
@@ -121,6 +128,43 @@ void TestCoordinateText::sameTextAsQString()
         const Number b = readNumber(QStringView(q), Kind::Latitude);
         QCOMPARE(a.status, b.status);
         QCOMPARE(a.value, b.value);
+    }
+}
+
+// A plain decimal reads as the nearest double, as from_chars reads it, on
+// either side of what fits exactly: 19 digits, 2^53, powers of ten to 10^22.
+void TestCoordinateText::plainDecimalsReadAsFromChars()
+{
+    std::vector<std::string> texts = {"9007199254740992", "9007199254740993", "9007199254740993e-22",
+                                      "9007199254740991e22", "1e22", "1e23", "1e-22", "1e-23",
+                                      "1234567890123456789", "12345678901234567891", "0.1",
+                                      "-0.000", "000000000000000000000000001.5", "4.35e-3"};
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> length(1, 24), digit(0, 9), exponent(-30, 30);
+    for (int i = 0; i < 100000; ++i) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const int n = length(random);
+        const int point = int(random() % unsigned(n + 2));  // n + 1: no point
+        for (int k = 0; k < n; ++k) {
+            if (k == point)
+                text += '.';
+            text += char('0' + digit(random));
+        }
+        if (point == n)
+            text += '.';
+        if (random() % 3 == 0)
+            text += "e" + std::to_string(exponent(random));
+        texts.push_back(std::move(text));
+    }
+    for (const std::string &text : texts) {
+        const char *const first = text.data() + (text[0] == '-');
+        double expected = 0;
+        std::from_chars(first, text.data() + text.size(), expected);
+        expected = (text[0] == '-' ? -expected : expected) + 0.0;
+        const Number read = readNumber(std::string_view(text), Kind::Metres);
+        QVERIFY2(read.ok() && std::memcmp(&read.value, &expected, sizeof expected) == 0,
+                 qPrintable(QString::fromStdString(text) + " read as "
+                            + QString::number(read.value, 'g', 17)));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string_view>
 
 class TestNumberText : public QObject {
     Q_OBJECT
@@ -155,28 +156,32 @@ void TestNumberText::numberToText()
 
 // Against an independent reading of the rule: printf rounds the exact value
 // (12 significant digits from 0.1 on, 12 decimals below), and the shortest
-// round-trip text of that rounded value is the expected text.
+// round-trip text of that rounded value is the expected text. A million
+// values: eastings, northings, degrees, every decade, every bit pattern.
 void TestNumberText::roundedShortestOfRandomDoubles()
 {
     std::mt19937_64 random(20240531);
-    std::uniform_real_distribution<double> degrees(-180.0, 180.0), metres(-1e7, 1e7), unit(-1, 1);
+    std::uniform_real_distribution<double> degrees(-180.0, 180.0), eastings(100e3, 900e3),
+        northings(-10e6, 10e6), unit(-1, 1);
     std::uniform_int_distribution<int> exponent(-14, 16), decimals(0, 13);
     auto check = [](double value) {
         char reference[400];
         std::snprintf(reference, sizeof reference, std::fabs(value) < 0.1 ? "%.12f" : "%.11e",
                       value);
         const double rounded = std::strtod(reference, nullptr) + 0.0;  // no -0
-        char shortest[64];
+        char expected[64];
         const auto format = std::fabs(rounded) < 1e15 ? std::chars_format::fixed
                                                       : std::chars_format::general;
-        const auto end = std::to_chars(shortest, shortest + sizeof shortest, rounded, format).ptr;
-        const QString expected = QString::fromLatin1(shortest, end - shortest);
-        const QString text = ::numberToText(value);
-        QVERIFY2(text == expected,
+        const auto end = std::to_chars(expected, expected + sizeof expected, rounded, format).ptr;
+        char text[kNumberTextMax];
+        const int length = numberToChars(value, text);
+        const std::string_view written(text, std::size_t(length));
+        QVERIFY2(written == std::string_view(expected, std::size_t(end - expected)),
                  qPrintable(QStringLiteral("%1: %2, expected %3")
-                                .arg(value, 0, 'g', 17).arg(text, expected)));
-        QVERIFY2(text.size() < kNumberTextMax, qPrintable(text));
-        QCOMPARE(::textToNumber(QStringView(text)), rounded);
+                                .arg(value, 0, 'g', 17)
+                                .arg(QLatin1String(written), QLatin1String(expected, end))));
+        QVERIFY2(length < kNumberTextMax, qPrintable(QLatin1String(written)));
+        QCOMPARE(::textToNumber(written), rounded);
     };
     const double extremes[] = {std::numeric_limits<double>::max(),
                                std::numeric_limits<double>::lowest(),
@@ -184,21 +189,22 @@ void TestNumberText::roundedShortestOfRandomDoubles()
                                std::numeric_limits<double>::denorm_min(),
                                -std::numeric_limits<double>::denorm_min(),
                                std::nextafter(1.0, 2.0),
+                               std::nextafter(1.0, 0.0),
                                std::nextafter(0.1, 0.0),
                                std::nextafter(1e12, 0.0),
                                std::nextafter(1e15, 0.0)};
     for (double value : extremes)
         check(value);
-    for (int i = 0; i < 20000; ++i) {
-        // Every bit pattern of a finite double, everyday coordinates, every
-        // decade, and short decimals whose ties are exact in binary.
+    for (int i = 0; i < 1000000 / 6; ++i) {
+        // Short decimals make ties that are exact in binary.
         const double any = std::bit_cast<double>(random());
         if (std::isfinite(any))
             check(any);
         check(degrees(random));
-        check(metres(random));
+        check(eastings(random));
+        check(northings(random));
         check(unit(random) * std::pow(10.0, exponent(random)));
-        check(std::round(metres(random) * 1e6) / std::pow(10.0, decimals(random)));
+        check(std::round(northings(random) * 1e6) / std::pow(10.0, decimals(random)));
         if (QTest::currentTestFailed())
             return;
     }
