@@ -496,12 +496,19 @@ void reportFar(const char *format, double reach, std::int64_t zone)
     detail::report(text);
 }
 
+// std::remainder(x, 360), exact, without its library call for the longitudes
+// that are already on the circle (nearly all of them).
+double remainder360(double x) noexcept
+{
+    return x > -180 && x < 180 ? x : std::remainder(x, 360.0);
+}
+
 } // namespace
 
 double reduceLongitude(double longitude) noexcept
 {
     // remainder is exact; it leaves +180 as it is, which belongs to -180.
-    const double r = std::remainder(longitude, 360.0);
+    const double r = remainder360(longitude);
     return r >= 180 ? r - 360 : r;
 }
 
@@ -517,7 +524,7 @@ double maxGridDistance()
 
 double transverseMercatorScale(double longitude, double latitude, std::int64_t zone)
 {
-    const double dl = std::remainder(longitude - zoneMeridianDegrees(zone), 360.0) * kRadiansPerDegree;
+    const double dl = remainder360(longitude - zoneMeridianDegrees(zone)) * kRadiansPerDegree;
     const double phi = latitude * kRadiansPerDegree;
     const double b = std::cos(phi) * std::sin(dl);
     return kUtmScale / std::sqrt(1 - b * b);
@@ -573,7 +580,7 @@ bool ll2utm(double longitude, double latitude, double &easting, double &northing
         return false;
     }
     // On the circle: the difference from the meridian in (-180, 180].
-    double dl = std::remainder(lon - meridian, 360.0);
+    double dl = remainder360(lon - meridian);
     if (dl == -180)
         dl = 180;
     double x = 0, y = 0;
