@@ -120,11 +120,9 @@ void readUtm(ListboxModel &table, int row, std::string_view number, std::string_
         status = RowStatus::OutsideGrid;
     point.longitude = point.latitude = {};
     if (status == RowStatus::Converted) {
-        // The zone keeps its sign in utmZone, as it stays in force.
-        Korvane::utmZone[1] = zone.zone[1];
-        Korvane::utmZone[2] = zone.zone[2];
+        // The zone keeps its sign, as it stays in force.
         double longitude = 0, latitude = 0;
-        if (Korvane::utm2ll(easting.value, northing.value, longitude, latitude, Korvane::utmZone))
+        if (utmToGeographic(zone.zone, easting.value, northing.value, longitude, latitude))
             point.setGeographic(longitude, latitude);
         else
             status = RowStatus::Failed;
