@@ -358,7 +358,7 @@ bool Window1::restoreRecoveryCopy(const QString &path)
 
     ListboxModel &model = *tableModel(table);
     {
-        std::vector<RowCells> none;
+        RowStore none;
         model.swapRows(none);
         const ListboxModel::Batch batch(model);
         if (parsed) {

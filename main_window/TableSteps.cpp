@@ -3,29 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
-
-// A row's block as RowCells lays it out: count, cell ends, check bits, text.
-std::size_t rowBytes(const RowCells &row)
-{
-    const int columns = row.columns();
-    if (columns == 0)
-        return sizeof(RowCells);
-    const std::size_t text = row.text(columns - 1).data() + row.text(columns - 1).size()
-                             - row.text(0).data();
-    return sizeof(RowCells) + 4 + 4 * std::size_t(columns) + (std::size_t(columns) + 7) / 8 + text;
-}
-
-std::size_t rowsBytes(const std::vector<RowCells> &rows)
-{
-    std::size_t bytes = rows.capacity() * sizeof(RowCells);
-    for (const RowCells &row : rows)
-        bytes += rowBytes(row) - sizeof(RowCells);
-    return bytes;
-}
-
-} // namespace
-
 CellsChange::CellsChange(const ListboxModel &table, int firstRow, int endRow,
                          std::vector<int> columns)
     : m_first(std::max(firstRow, 0)),
@@ -125,7 +102,7 @@ RowsRemoved::RowsRemoved(ListboxModel &table, std::vector<ListboxModel::RowRun> 
 void RowsRemoved::undo(ListboxModel &table)
 {
     table.insertRowRuns(m_runs, std::move(m_rows));
-    std::vector<RowCells>().swap(m_rows);
+    m_rows.clear();
 }
 
 void RowsRemoved::redo(ListboxModel &table)
@@ -136,7 +113,7 @@ void RowsRemoved::redo(ListboxModel &table)
 
 std::size_t RowsRemoved::bytes() const
 {
-    return m_runs.capacity() * sizeof(ListboxModel::RowRun) + rowsBytes(m_rows);
+    return m_runs.capacity() * sizeof(ListboxModel::RowRun) + m_rows.bytes();
 }
 
 void RowsAppended::undo(ListboxModel &table)
@@ -149,12 +126,12 @@ void RowsAppended::redo(ListboxModel &table)
 {
     const std::vector<ListboxModel::RowRun> runs{{m_first, int(m_rows.size())}};
     table.insertRowRuns(runs, std::move(m_rows));
-    std::vector<RowCells>().swap(m_rows);
+    m_rows.clear();
 }
 
-std::size_t RowsAppended::bytes() const { return rowsBytes(m_rows); }
+std::size_t RowsAppended::bytes() const { return m_rows.bytes(); }
 
-TableReplaced::TableReplaced(std::vector<RowCells> rows, TableShape shape,
+TableReplaced::TableReplaced(RowStore rows, TableShape shape,
                              std::array<std::int64_t, 6> *loc, bool *hasHeaderLine)
     : m_rows(std::move(rows)), m_shape(std::move(shape)), m_loc(loc), m_hasHeaderLine(hasHeaderLine)
 {
@@ -195,4 +172,4 @@ void TableReplaced::swap(ListboxModel &table)
     m_shape = std::move(now);
 }
 
-std::size_t TableReplaced::bytes() const { return rowsBytes(m_rows); }
+std::size_t TableReplaced::bytes() const { return m_rows.bytes(); }

@@ -58,7 +58,7 @@ public:
 
 private:
     std::vector<ListboxModel::RowRun> m_runs;
-    std::vector<RowCells> m_rows;  // out of the table while the step is done
+    RowStore m_rows;  // out of the table while the step is done
     std::size_t m_rowCount = 0;
 };
 
@@ -73,7 +73,7 @@ public:
 private:
     int m_first;
     int m_count;
-    std::vector<RowCells> m_rows;  // out of the table while the step is undone
+    RowStore m_rows;  // out of the table while the step is undone
 };
 
 // A check box the user ticked or cleared.
@@ -108,7 +108,7 @@ struct TableShape {
 class TableReplaced final : public TableChange {
 public:
     // `rows` and `shape`: the table before the step.
-    TableReplaced(std::vector<RowCells> rows, TableShape shape, std::array<std::int64_t, 6> *loc,
+    TableReplaced(RowStore rows, TableShape shape, std::array<std::int64_t, 6> *loc,
                   bool *hasHeaderLine);
     void undo(ListboxModel &table) override { swap(table); }
     void redo(ListboxModel &table) override { swap(table); }
@@ -119,7 +119,7 @@ public:
 private:
     void swap(ListboxModel &table);
 
-    std::vector<RowCells> m_rows;
+    RowStore m_rows;
     TableShape m_shape;
     std::array<std::int64_t, 6> *m_loc;
     bool *m_hasHeaderLine;

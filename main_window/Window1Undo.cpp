@@ -297,7 +297,7 @@ std::unique_ptr<TableChange> Window1::takeAllRows(TableId table)
     TableShape shape = TableReplaced::shapeOf(model);
     shape.locColumns = locColumns;
     shape.hasHeaderLine = hasHeaderLine;
-    std::vector<RowCells> rows;
+    RowStore rows;
     model.swapRows(rows);
     if (table == TableId::Entry)
         Korvane::npts = 0;

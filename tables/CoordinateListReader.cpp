@@ -32,7 +32,7 @@ bool fits(const ListboxModel &table, std::initializer_list<std::string_view> tex
     std::size_t n = 0;
     for (std::string_view text : texts)
         sizes[n++] = text.size();
-    return RowCells::fits(std::span(sizes.data(), n), table.rowTextLimit());
+    return RowStore::fits(std::span(sizes.data(), n), table.rowTextLimit());
 }
 
 bool isBlankLine(std::string_view line) noexcept

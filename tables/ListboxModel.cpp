@@ -9,134 +9,6 @@
 #include <new>
 #include <utility>
 
-// ---- RowCells ----
-
-RowCells &RowCells::operator=(RowCells &&other) noexcept
-{
-    if (this != &other) {
-        std::free(m_block);
-        m_block = other.m_block;
-        other.m_block = nullptr;
-    }
-    return *this;
-}
-
-RowCells::~RowCells() { std::free(m_block); }
-
-bool RowCells::fits(std::span<const std::size_t> sizes, std::size_t limit) noexcept
-{
-    limit = std::min(limit, kMaxText);
-    std::size_t total = 0;
-    for (std::size_t size : sizes) {
-        if (size > limit - total)  // no sum that could wrap
-            return false;
-        total += size;
-    }
-    return true;
-}
-
-bool RowCells::setText(int column, std::string_view text, std::size_t limit)
-{
-    const int n = columns();
-    if (column < n) {
-        const std::string_view old = this->text(column);
-        if (old.size() == text.size()) {
-            if (!text.empty())
-                std::memcpy(const_cast<char *>(old.data()), text.data(), text.size());
-            return true;
-        }
-    } else if (text.empty()) {
-        return true;  // a missing cell already reads as empty
-    }
-    return rebuild(std::max(n, column + 1), column, std::span(&text, 1), limit);
-}
-
-bool RowCells::setTexts(int first, std::span<const std::string_view> texts, std::size_t limit)
-{
-    const int n = columns();
-    const int end = first + static_cast<int>(texts.size());
-    bool sameSizes = end <= n;
-    for (int i = first; sameSizes && i < end; ++i)
-        sameSizes = text(i).size() == texts[std::size_t(i - first)].size();
-    if (!sameSizes)
-        return rebuild(std::max(n, end), first, texts, limit);
-    for (int i = first; i < end; ++i) {
-        const std::string_view piece = texts[std::size_t(i - first)];
-        if (!piece.empty())
-            std::memcpy(const_cast<char *>(text(i).data()), piece.data(), piece.size());
-    }
-    return true;
-}
-
-void RowCells::setCheck(int column, bool checked)
-{
-    if (column >= columns()) {
-        if (!checked)
-            return;
-        rebuild(column + 1, 0, {});  // the text stays as it is: always fits
-    }
-    unsigned char &byte = checks()[column / 8];
-    const auto bit = static_cast<unsigned char>(1u << (column % 8));
-    byte = checked ? (byte | bit) : (byte & ~bit);
-}
-
-void RowCells::truncate(int columns)
-{
-    if (columns < this->columns())
-        rebuild(columns, 0, {});
-}
-
-bool RowCells::rebuild(int columns, int first, std::span<const std::string_view> texts,
-                       std::size_t limit)
-{
-    const int oldColumns = this->columns();
-    if (columns == 0) {
-        std::free(m_block);
-        m_block = nullptr;
-        return true;
-    }
-    const int end = first + static_cast<int>(texts.size());
-    auto piece = [&](int i) {
-        return i >= first && i < end ? texts[std::size_t(i - first)] : this->text(i);
-    };
-    // The offsets are 32-bit: a row that would pass the limit is refused
-    // whole rather than wrapped.
-    limit = std::min(limit, kMaxText);
-    std::size_t total = 0;
-    for (int i = 0; i < columns; ++i) {
-        const std::size_t size = piece(i).size();
-        if (size > limit - total)
-            return false;
-        total += size;
-    }
-
-    auto *block = static_cast<unsigned char *>(std::malloc(headerSize(columns) + total));
-    if (!block)
-        throw std::bad_alloc();
-    const auto count = static_cast<std::uint32_t>(columns);
-    std::memcpy(block, &count, sizeof count);
-    auto *newEnds = reinterpret_cast<std::uint32_t *>(block + kCountSize);
-    unsigned char *newChecks = block + kCountSize + count * sizeof(std::uint32_t);
-    char *newText = reinterpret_cast<char *>(block + headerSize(columns));
-
-    std::memset(newChecks, 0, (count + 7) / 8);
-    std::uint32_t offset = 0;
-    for (int i = 0; i < columns; ++i) {
-        const std::string_view cell = piece(i);
-        if (!cell.empty())
-            std::memcpy(newText + offset, cell.data(), cell.size());
-        offset += static_cast<std::uint32_t>(cell.size());
-        newEnds[i] = offset;
-        if (i < oldColumns && check(i))
-            newChecks[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
-    }
-    std::free(m_block);
-    m_block = block;
-    return true;
-}
-
-// ---- ListboxModel ----
-
 ListboxModel::ListboxModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int ListboxModel::rowCount(const QModelIndex &parent) const
@@ -158,7 +30,7 @@ QVariant ListboxModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
-        const std::string_view text = m_rows[static_cast<std::size_t>(row)].text(column);
+        const std::string_view text = m_rows.text(static_cast<std::size_t>(row), column);
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     case Qt::ToolTipRole:
@@ -173,7 +45,7 @@ QVariant ListboxModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::CheckStateRole:
         if (m_types[static_cast<std::size_t>(column)] == ColumnType::CheckBox)
-            return QVariant::fromValue(m_rows[static_cast<std::size_t>(row)].check(column)
+            return QVariant::fromValue(m_rows.check(static_cast<std::size_t>(row), column)
                                            ? Qt::Checked
                                            : Qt::Unchecked);
         return {};
@@ -239,8 +111,7 @@ void ListboxModel::setColumns(int count)
     }
     if (!growing) {
         // Cells of removed columns must not come back when columns are added again.
-        for (RowCells &row : m_rows)
-            row.truncate(count);
+        m_rows.truncate(count);
     }
     m_columns = count;
     m_headings.resize(static_cast<std::size_t>(count));
@@ -293,11 +164,11 @@ void ListboxModel::appendRow()
 {
     const int row = rowCount();
     if (!announceStructure()) {
-        m_rows.emplace_back();
+        m_rows.appendEmpty();
         return;
     }
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.emplace_back();
+    m_rows.appendEmpty();
     endInsertRows();
 }
 
@@ -308,7 +179,8 @@ void ListboxModel::removeRowAt(int row)
     const bool announce = announceStructure();
     if (announce)
         beginRemoveRows(QModelIndex(), row, row);
-    m_rows.erase(m_rows.begin() + row);
+    const RowRun run{row, 1};
+    m_rows.erase(std::span(&run, 1));
     if (announce)
         endRemoveRows();
 }
@@ -349,8 +221,7 @@ int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
         // From the last run up, so that the rows of the others stay where they are.
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
             beginRemoveRows(QModelIndex(), run->first, run->first + run->count - 1);
-            const auto begin = m_rows.begin() + run->first;
-            m_rows.erase(begin, begin + run->count);
+            m_rows.erase(std::span(&*run, 1));
             endRemoveRows();
         }
         return removed;
@@ -360,52 +231,39 @@ int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
     if (announce)
         beginResetModel();
     // Every kept row moves down once, over the rows that go.
-    auto out = m_rows.begin() + runs.front().first;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const auto from = m_rows.begin() + runs[i].first + runs[i].count;
-        const auto to = i + 1 < runs.size() ? m_rows.begin() + runs[i + 1].first : m_rows.end();
-        out = std::move(from, to, out);
-    }
-    m_rows.erase(out, m_rows.end());
+    m_rows.erase(runs);
     if (announce)
         endResetModel();
     return removed;
 }
 
-std::vector<RowCells> ListboxModel::takeRowRuns(std::vector<RowRun> &runs)
+RowStore ListboxModel::takeRowRuns(std::vector<RowRun> &runs)
 {
     joinRowRuns(runs, rowCount());
-    std::vector<RowCells> taken;
     if (runs.empty())
-        return taken;
-    std::size_t count = 0;
-    for (const RowRun &run : runs)
-        count += std::size_t(run.count);
-    taken.reserve(count);
-    for (const RowRun &run : runs) {
-        const auto begin = m_rows.begin() + run.first;
-        std::move(begin, begin + run.count, std::back_inserter(taken));
-    }
-    removeRowRuns(runs);  // moved-from rows are empty; the kept ones close up
+        return {};
+    RowStore taken = m_rows.copy(runs);
+    removeRowRuns(runs);
     return taken;
 }
 
-void ListboxModel::insertRowRuns(const std::vector<RowRun> &runs, std::vector<RowCells> rows)
+void ListboxModel::insertRowRuns(const std::vector<RowRun> &runs, RowStore rows)
 {
     std::size_t count = 0;
     for (const RowRun &run : runs)
         count += std::size_t(run.count);
     if (runs.empty() || count != rows.size())
         return;
-    auto next = rows.begin();
     if (!inBatch() && runs.size() <= kRunsAnnouncedOneByOne) {
         // From the top: each run's place counts the runs above it as back.
+        std::size_t next = 0;
         for (const RowRun &run : runs) {
-            const int first = std::min(run.first, rowCount());
-            beginInsertRows(QModelIndex(), first, first + run.count - 1);
-            m_rows.insert(m_rows.begin() + first, std::make_move_iterator(next),
-                          std::make_move_iterator(next + run.count));
-            next += run.count;
+            RowStore part;
+            for (int i = 0; i < run.count; ++i)
+                part.appendCopy(rows, next++);
+            const RowRun at{std::min(run.first, rowCount()), run.count};
+            beginInsertRows(QModelIndex(), at.first, at.first + at.count - 1);
+            m_rows.insert(std::span(&at, 1), std::move(part));
             endInsertRows();
         }
         return;
@@ -413,22 +271,12 @@ void ListboxModel::insertRowRuns(const std::vector<RowRun> &runs, std::vector<Ro
     const bool announce = announceStructure();
     if (announce)
         beginResetModel();
-    std::vector<RowCells> joined;
-    joined.reserve(m_rows.size() + count);
-    auto kept = m_rows.begin();
-    for (const RowRun &run : runs) {
-        while (joined.size() < std::size_t(run.first) && kept != m_rows.end())
-            joined.push_back(std::move(*kept++));
-        for (int i = 0; i < run.count; ++i)
-            joined.push_back(std::move(*next++));
-    }
-    std::move(kept, m_rows.end(), std::back_inserter(joined));
-    m_rows.swap(joined);
+    m_rows.insert(runs, std::move(rows));
     if (announce)
         endResetModel();
 }
 
-void ListboxModel::swapRows(std::vector<RowCells> &rows)
+void ListboxModel::swapRows(RowStore &rows)
 {
     const bool announce = announceStructure();
     if (announce)
@@ -443,12 +291,12 @@ void ListboxModel::clearRows()
     const bool announce = announceStructure();
     if (announce)
         beginResetModel();
-    std::vector<RowCells>().swap(m_rows);
+    m_rows.clear();
     if (announce)
         endResetModel();
 }
 
-void ListboxModel::replaceRows(std::vector<RowCells> rows)
+void ListboxModel::replaceRows(RowStore rows)
 {
     const bool announce = announceStructure();
     if (announce)
@@ -458,16 +306,30 @@ void ListboxModel::replaceRows(std::vector<RowCells> rows)
         endResetModel();
 }
 
+void ListboxModel::appendRows(RowStore rows)
+{
+    if (rows.empty())
+        return;
+    const int first = rowCount();
+    const bool announce = announceStructure();
+    if (announce)
+        beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.append(std::move(rows));
+    if (announce)
+        endInsertRows();
+}
+
 bool ListboxModel::setCellUtf8(int row, int column, std::string_view text)
 {
     if (!contains(row, column))
         return false;
-    RowCells &cells = m_rows[static_cast<std::size_t>(row)];
-    if (cells.text(column) == text)
+    if (m_rows.text(std::size_t(row), column) == text)
         return true;
-    if (!cells.setText(column, text, m_rowTextLimit))
+    if (!m_rows.setText(std::size_t(row), column, text, m_rowTextLimit))
         return false;
     announceCells(row, row, column, column, Changed::Text);
+    if (!inBatch())
+        m_rows.compactIfWasteful();
     return true;
 }
 
@@ -476,9 +338,11 @@ bool ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_
     if (texts.empty() || !contains(row, first))
         return false;
     texts = texts.first(std::min<std::size_t>(texts.size(), std::size_t(m_columns - first)));
-    if (!m_rows[static_cast<std::size_t>(row)].setTexts(first, texts, m_rowTextLimit))
+    if (!m_rows.setTexts(std::size_t(row), first, texts, m_rowTextLimit))
         return false;
     announceCells(row, row, first, first + int(texts.size()) - 1, Changed::Text);
+    if (!inBatch())
+        m_rows.compactIfWasteful();
     return true;
 }
 
@@ -486,10 +350,9 @@ void ListboxModel::setCellCheck(int row, int column, bool checked)
 {
     if (!contains(row, column))
         return;
-    RowCells &cells = m_rows[static_cast<std::size_t>(row)];
-    if (cells.check(column) == checked)
+    if (m_rows.check(std::size_t(row), column) == checked)
         return;
-    cells.setCheck(column, checked);
+    m_rows.setCheck(std::size_t(row), column, checked);
     announceCells(row, row, column, column, Changed::Check);
 }
 
@@ -499,6 +362,7 @@ void ListboxModel::endBatch()
 {
     if (m_batchDepth == 0 || --m_batchDepth > 0)
         return;
+    m_rows.compactIfWasteful();
     const Pending pending = std::exchange(m_pending, Pending{});
     if (pending.reset) {
         endResetModel();

@@ -1,7 +1,8 @@
-// The cells behind a Listbox. Each row is one allocation holding every cell's
-// UTF-8 text and its check state, so a table of a million rows costs little
-// more than its text.
+// The cells behind a Listbox: UTF-8 texts and check states in a RowStore, so
+// that a table of a million rows costs little more than its text.
 #pragma once
+
+#include "RowStore.h"
 
 #include <QAbstractTableModel>
 
@@ -14,104 +15,6 @@
 #include <span>
 #include <string_view>
 #include <vector>
-
-// One row: [column count][end offset of each cell][check bits][text], or no
-// block at all for a row whose cells are all empty and unchecked. The end
-// offsets are 32-bit: a change that would take a row's text past kMaxText
-// bytes is refused and leaves the row as it was.
-class RowCells {
-public:
-    static constexpr std::size_t kMaxText = UINT32_MAX;
-    // Whether cells of these sizes fit into one row under `limit`.
-    static bool fits(std::span<const std::size_t> sizes, std::size_t limit = kMaxText) noexcept;
-
-    RowCells() = default;
-    RowCells(RowCells &&other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
-    RowCells &operator=(RowCells &&other) noexcept;
-    RowCells(const RowCells &) = delete;
-    RowCells &operator=(const RowCells &) = delete;
-    ~RowCells();
-
-    int columns() const noexcept;
-    std::string_view text(int column) const noexcept;
-    bool check(int column) const noexcept;
-    // False, and nothing changed, when the row's text would pass `limit`
-    // (at most kMaxText).
-    bool setText(int column, std::string_view text, std::size_t limit = kMaxText);
-    // Cells first, first + 1, ... at once: one rebuild instead of one per cell.
-    bool setTexts(int first, std::span<const std::string_view> texts,
-                  std::size_t limit = kMaxText);
-    void setCheck(int column, bool checked);
-    // Drops the cells from `columns` on.
-    void truncate(int columns);
-
-private:
-    std::uint32_t *ends() const noexcept;
-    unsigned char *checks() const noexcept;
-    char *textStart() const noexcept;
-    std::uint32_t textSize() const noexcept;
-    // Rebuilds the block with `columns` cells, the cells from `first` on
-    // replaced by `texts` (none when `texts` is empty).
-    bool rebuild(int columns, int first, std::span<const std::string_view> texts,
-                 std::size_t limit = kMaxText);
-
-    static constexpr std::size_t kCountSize = sizeof(std::uint32_t);
-    static std::size_t headerSize(int columns) noexcept
-    {
-        const auto n = static_cast<std::size_t>(columns);
-        return kCountSize + n * sizeof(std::uint32_t) + (n + 7) / 8;
-    }
-
-    unsigned char *m_block = nullptr;
-};
-
-// The accessors are inline: the reader and the writer call them for every
-// cell of a million rows.
-inline int RowCells::columns() const noexcept
-{
-    if (!m_block)
-        return 0;
-    std::uint32_t n;
-    std::memcpy(&n, m_block, sizeof n);
-    return static_cast<int>(n);
-}
-
-inline std::uint32_t *RowCells::ends() const noexcept
-{
-    return reinterpret_cast<std::uint32_t *>(m_block + kCountSize);
-}
-
-inline unsigned char *RowCells::checks() const noexcept
-{
-    return m_block + kCountSize + static_cast<std::size_t>(columns()) * sizeof(std::uint32_t);
-}
-
-inline char *RowCells::textStart() const noexcept
-{
-    return reinterpret_cast<char *>(m_block + headerSize(columns()));
-}
-
-inline std::uint32_t RowCells::textSize() const noexcept
-{
-    const int n = columns();
-    return n == 0 ? 0 : ends()[n - 1];
-}
-
-inline std::string_view RowCells::text(int column) const noexcept
-{
-    if (column < 0 || column >= columns())
-        return {};
-    const std::uint32_t *e = ends();
-    const std::uint32_t begin = column == 0 ? 0 : e[column - 1];
-    return {textStart() + begin, e[column] - begin};
-}
-
-inline bool RowCells::check(int column) const noexcept
-{
-    if (column < 0 || column >= columns())
-        return false;
-    return (checks()[column / 8] >> (column % 8)) & 1u;
-}
 
 class ListboxModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -138,13 +41,13 @@ public:
     void removeRowAt(int row);
     void clearRows();
     // All rows at once, as a table made elsewhere (the import) built them.
-    void replaceRows(std::vector<RowCells> rows);
+    void replaceRows(RowStore rows);
+    // Rows made elsewhere (a chunk of a file) after the last one.
+    void appendRows(RowStore rows);
+    // Every row, for reading; changes go through the model.
+    const RowStore &rows() const noexcept { return m_rows; }
 
-    // Rows first to first + count - 1.
-    struct RowRun {
-        int first;
-        int count;
-    };
+    using RowRun = ::RowRun;
     // Removes the rows of every run (any order, overlaps allowed) and returns
     // how many rows went. A few runs are announced one by one, so that the
     // views keep their place; many are removed in one pass over the table and
@@ -158,11 +61,11 @@ public:
     // For undo: rows move out of the table and back in, never copied.
     // Takes the rows of the runs out, top to bottom; `runs` becomes the runs
     // as joinRowRuns leaves them, which insertRowRuns takes back.
-    std::vector<RowCells> takeRowRuns(std::vector<RowRun> &runs);
+    RowStore takeRowRuns(std::vector<RowRun> &runs);
     // Puts rows that takeRowRuns took back at the same places.
-    void insertRowRuns(const std::vector<RowRun> &runs, std::vector<RowCells> rows);
+    void insertRowRuns(const std::vector<RowRun> &runs, RowStore rows);
     // Exchanges every row of the table with `rows`.
-    void swapRows(std::vector<RowCells> &rows);
+    void swapRows(RowStore &rows);
 
     bool contains(int row, int column) const noexcept
     {
@@ -171,7 +74,7 @@ public:
     }
     std::string_view cellUtf8(int row, int column) const noexcept
     {
-        return contains(row, column) ? m_rows[static_cast<std::size_t>(row)].text(column)
+        return contains(row, column) ? m_rows.text(static_cast<std::size_t>(row), column)
                                      : std::string_view();
     }
     // False when the row cannot hold the text (rowTextLimit): nothing changes.
@@ -181,16 +84,16 @@ public:
     {
         return setCellsUtf8(row, first, std::span(texts.begin(), texts.size()));
     }
-    // The most text one row holds, in bytes: RowCells::kMaxText, or less
+    // The most text one row holds, in bytes: RowStore::kMaxText, or less
     // where a test asks for it.
     std::size_t rowTextLimit() const noexcept { return m_rowTextLimit; }
     void setRowTextLimit(std::size_t limit) noexcept
     {
-        m_rowTextLimit = std::min(limit, RowCells::kMaxText);
+        m_rowTextLimit = std::min(limit, RowStore::kMaxText);
     }
     bool cellCheck(int row, int column) const noexcept
     {
-        return contains(row, column) && m_rows[static_cast<std::size_t>(row)].check(column);
+        return contains(row, column) && m_rows.check(static_cast<std::size_t>(row), column);
     }
     void setCellCheck(int row, int column, bool checked);
 
@@ -242,8 +145,8 @@ private:
     int m_columns = 0;
     int m_batchDepth = 0;
     Pending m_pending;
-    std::size_t m_rowTextLimit = RowCells::kMaxText;
+    std::size_t m_rowTextLimit = RowStore::kMaxText;
     std::vector<QString> m_headings;
     std::vector<ColumnType> m_types;
-    std::vector<RowCells> m_rows;
+    RowStore m_rows;
 };

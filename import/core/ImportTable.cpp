@@ -123,16 +123,13 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
     // The longest text of each computed column, for its width.
     std::array<std::size_t, 3> longest{};
     const auto keep = [&] {
-        RowCells row;
-        row.setTexts(0, texts);
-        row.setCheck(0, true);
-        table.rows.push_back(std::move(row));
+        table.rows.append(texts, 1);
         for (int k = 0; k < 3; ++k)
             longest[std::size_t(k)] = std::max(longest[std::size_t(k)],
                                                texts[std::size_t(s + 2 + k)].size());
     };
 
-    table.rows.reserve(std::size_t(preview.rowCount()) + 1);
+    table.rows.reserve(std::size_t(preview.rowCount()) + 1, 0);
     std::int64_t n = -1;
     if (table.hasHeaderLine) {
         for (int c = 0; c < columns; ++c) {

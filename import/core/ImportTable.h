@@ -48,7 +48,7 @@ struct Message {
 
 struct ParsedTable {
     int columns = 0;
-    std::vector<RowCells> rows;  // every row checked
+    RowStore rows;  // every row checked
     std::vector<int> widths;     // pixels, one per column
     // Headings of the five columns of the coordinate block, which starts at
     // column s; every other column but the row number has none.

@@ -119,23 +119,23 @@ void checkOkay(FuzzedDataProvider &in, std::string_view text, const TextTable::T
     const bool geographic = choices.kind == TextTable::Kind::Geographic;
     using CoordinateText::Kind;
     for (std::size_t r = std::size_t(point.firstRow); r < table.rows.size(); ++r) {
-        const RowCells &row = table.rows[r];
-        check(row.check(0), "every row checked");
+        const auto cell = [&](int column) { return table.rows.text(r, column); };
+        check(table.rows.check(r, 0), "every row checked");
         if (geographic) {
             const bool readable =
-                CoordinateText::readNumber(row.text(point.longitude), Kind::Longitude).ok()
-                && CoordinateText::readNumber(row.text(point.latitude), Kind::Latitude).ok();
+                CoordinateText::readNumber(cell(point.longitude), Kind::Longitude).ok()
+                && CoordinateText::readNumber(cell(point.latitude), Kind::Latitude).ok();
             if (!readable)
-                check(row.text(point.easting).empty() && row.text(point.northing).empty()
-                          && row.text(point.zone).empty(),
+                check(cell(point.easting).empty() && cell(point.northing).empty()
+                          && cell(point.zone).empty(),
                       "no point from an unreadable cell");
         } else {
             const bool readable =
-                CoordinateText::readNumber(row.text(point.easting), Kind::Metres).ok()
-                && CoordinateText::readNumber(row.text(point.northing), Kind::Metres).ok()
-                && CoordinateText::readZone(row.text(point.zone)).ok();
+                CoordinateText::readNumber(cell(point.easting), Kind::Metres).ok()
+                && CoordinateText::readNumber(cell(point.northing), Kind::Metres).ok()
+                && CoordinateText::readZone(cell(point.zone)).ok();
             if (!readable)
-                check(row.text(point.longitude).empty() && row.text(point.latitude).empty(),
+                check(cell(point.longitude).empty() && cell(point.latitude).empty(),
                       "no point from an unreadable cell");
         }
     }

@@ -147,8 +147,8 @@ void TestPassMessages::rowOffsetsNeverWrap()
 {
     QFETCH(QList<quint64>, sizes);
     const std::vector<std::size_t> s(sizes.begin(), sizes.end());
-    QTEST(RowCells::fits(s), "fits");
-    QCOMPARE(RowCells::fits(s, SIZE_MAX), RowCells::fits(s));  // never above 32 bits
+    QTEST(RowStore::fits(s), "fits");
+    QCOMPARE(RowStore::fits(s, SIZE_MAX), RowStore::fits(s));  // never above 32 bits
 }
 
 void TestPassMessages::modelRefusesRowOverItsLimit()
@@ -171,7 +171,7 @@ void TestPassMessages::modelRefusesRowOverItsLimit()
     QCOMPARE(cell(model, 0, 3), QByteArray(7, 'c'));
     QVERIFY(model.setCellUtf8(0, 1, std::string(40, 'z')));  // same size, in place
     model.setRowTextLimit(SIZE_MAX);
-    QCOMPARE(model.rowTextLimit(), RowCells::kMaxText);
+    QCOMPARE(model.rowTextLimit(), RowStore::kMaxText);
 }
 
 QTEST_MAIN(TestPassMessages)

@@ -1,0 +1,493 @@
+#include "RowStore.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+RowStore::Block::Block(std::size_t capacity)
+    : data(static_cast<unsigned char *>(std::malloc(capacity))), capacity(capacity)
+{
+    if (!data)
+        throw std::bad_alloc();
+}
+
+RowStore::Block::~Block() { std::free(data); }
+
+namespace {
+
+constexpr std::size_t kFirstBlock = 64 * 1024;
+constexpr std::size_t kLargestBlock = 8 * 1024 * 1024;
+constexpr unsigned kManyColumns = 63;  // in the header: the count follows
+
+// A record's header read once: where its parts are.
+struct Record {
+    std::size_t columns;
+    unsigned width;  // bytes of each cell end: 1, 2 or 4
+    const unsigned char *checks;
+    const unsigned char *ends;
+    const char *text;
+
+    explicit Record(const unsigned char *p) noexcept
+    {
+        const unsigned header = p[0];
+        width = 1u << (header >> 6);
+        columns = header & kManyColumns;
+        ++p;
+        if (columns == kManyColumns) {
+            std::uint32_t n;
+            std::memcpy(&n, p, sizeof n);
+            columns = n;
+            p += sizeof n;
+        }
+        checks = p;
+        ends = checks + (columns + 7) / 8;
+        text = reinterpret_cast<const char *>(ends + columns * width);
+    }
+
+    std::uint32_t end(std::size_t column) const noexcept
+    {
+        const unsigned char *e = ends + column * width;
+        switch (width) {
+        case 1:
+            return e[0];
+        case 2: {
+            std::uint16_t v;
+            std::memcpy(&v, e, sizeof v);
+            return v;
+        }
+        default: {
+            std::uint32_t v;
+            std::memcpy(&v, e, sizeof v);
+            return v;
+        }
+        }
+    }
+    std::string_view cell(std::size_t column) const noexcept
+    {
+        const std::uint32_t begin = column == 0 ? 0 : end(column - 1);
+        return {text + begin, end(column) - begin};
+    }
+    bool check(std::size_t column) const noexcept { return (checks[column / 8] >> (column % 8)) & 1u; }
+    std::size_t bytes() const noexcept
+    {
+        return std::size_t(text - reinterpret_cast<const char *>(checks)) + 1
+               + (columns > kManyColumns - 1 ? 4 : 0) + (columns ? end(columns - 1) : 0);
+    }
+};
+
+unsigned widthCode(std::size_t textBytes) noexcept
+{
+    return textBytes <= 0xff ? 0 : textBytes <= 0xffff ? 1 : 2;
+}
+
+std::size_t headerBytes(std::size_t columns) noexcept
+{
+    return 1 + (columns >= kManyColumns ? 4 : 0) + (columns + 7) / 8;
+}
+
+} // namespace
+
+bool RowStore::fits(std::span<const std::size_t> sizes, std::size_t limit) noexcept
+{
+    limit = std::min(limit, kMaxText);
+    std::size_t total = 0;
+    for (std::size_t size : sizes) {
+        if (size > limit - total)  // no sum that could wrap
+            return false;
+        total += size;
+    }
+    return true;
+}
+
+RowStore::RowStore(RowStore &&other) noexcept { swap(other); }
+
+RowStore &RowStore::operator=(RowStore &&other) noexcept
+{
+    if (this != &other) {
+        clear();
+        swap(other);
+    }
+    return *this;
+}
+
+RowStore::~RowStore() = default;
+
+int RowStore::columns(std::size_t row) const noexcept
+{
+    const unsigned char *p = row < m_rows.size() ? m_rows[row] : nullptr;
+    return p ? int(Record(p).columns) : 0;
+}
+
+std::string_view RowStore::text(std::size_t row, int column) const noexcept
+{
+    const unsigned char *p = row < m_rows.size() ? m_rows[row] : nullptr;
+    if (!p || column < 0)
+        return {};
+    const Record r(p);
+    return std::size_t(column) < r.columns ? r.cell(std::size_t(column)) : std::string_view();
+}
+
+bool RowStore::check(std::size_t row, int column) const noexcept
+{
+    const unsigned char *p = row < m_rows.size() ? m_rows[row] : nullptr;
+    if (!p || column < 0)
+        return false;
+    const Record r(p);
+    return std::size_t(column) < r.columns && r.check(std::size_t(column));
+}
+
+void RowStore::reserve(std::size_t rows, std::size_t textBytes)
+{
+    m_rows.reserve(m_rows.size() + rows);
+    const std::size_t bytes = textBytes + rows * headerBytes(8) + rows * 8;
+    Block *last = m_blocks.empty() ? nullptr : m_blocks.back().get();
+    if (!last || last->capacity - last->used < bytes) {
+        m_blocks.push_back(std::make_unique<Block>(std::max(bytes, kFirstBlock)));
+        m_blockBytes += m_blocks.back()->capacity;
+    }
+}
+
+unsigned char *RowStore::allocate(std::size_t bytes)
+{
+    Block *last = m_blocks.empty() ? nullptr : m_blocks.back().get();
+    if (!last || last->capacity - last->used < bytes) {
+        // Each block twice the last, up to a size whose waste at the end is small.
+        const std::size_t grown =
+            last ? std::min(last->capacity * 2, kLargestBlock) : kFirstBlock;
+        m_blocks.push_back(std::make_unique<Block>(std::max(grown, bytes)));
+        m_blockBytes += m_blocks.back()->capacity;
+        last = m_blocks.back().get();
+    }
+    unsigned char *p = last->data + last->used;
+    last->used += bytes;
+    return p;
+}
+
+unsigned char *RowStore::writeRecord(std::span<const std::string_view> texts,
+                                     std::span<const unsigned char> checks,
+                                     std::size_t textBytes)
+{
+    const std::size_t n = texts.size();
+    const unsigned code = widthCode(textBytes);
+    const unsigned width = 1u << code;
+    unsigned char *p = allocate(headerBytes(n) + n * width + textBytes);
+    unsigned char *out = p;
+    if (n >= kManyColumns) {
+        *out++ = static_cast<unsigned char>(code << 6 | kManyColumns);
+        const auto count = std::uint32_t(n);
+        std::memcpy(out, &count, sizeof count);
+        out += sizeof count;
+    } else {
+        *out++ = static_cast<unsigned char>(code << 6 | n);
+    }
+    const std::size_t checkBytes = (n + 7) / 8;
+    std::memset(out, 0, checkBytes);
+    if (!checks.empty())
+        std::memcpy(out, checks.data(), std::min(checkBytes, checks.size()));
+    if (n % 8 && checkBytes <= checks.size())
+        out[checkBytes - 1] &= static_cast<unsigned char>((1u << (n % 8)) - 1);
+    out += checkBytes;
+    char *text = reinterpret_cast<char *>(out + n * width);
+    std::uint32_t end = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view cell = texts[i];
+        if (!cell.empty())
+            std::memcpy(text + end, cell.data(), cell.size());
+        end += std::uint32_t(cell.size());
+        switch (width) {
+        case 1:
+            out[i] = static_cast<unsigned char>(end);
+            break;
+        case 2: {
+            const auto v = std::uint16_t(end);
+            std::memcpy(out + 2 * i, &v, sizeof v);
+            break;
+        }
+        default:
+            std::memcpy(out + 4 * i, &end, sizeof end);
+        }
+    }
+    return p;
+}
+
+bool RowStore::append(std::span<const std::string_view> texts, std::uint64_t checks,
+                      std::size_t limit)
+{
+    limit = std::min(limit, kMaxText);
+    std::size_t total = 0;
+    for (const std::string_view cell : texts) {
+        if (cell.size() > limit - total)
+            return false;
+        total += cell.size();
+    }
+    if (texts.empty()) {
+        appendEmpty();
+        return true;
+    }
+    unsigned char bits[8];
+    for (std::size_t i = 0; i < sizeof bits; ++i)
+        bits[i] = static_cast<unsigned char>(checks >> (8 * i));
+    m_rows.push_back(nullptr);
+    try {
+        m_rows.back() = writeRecord(texts, bits, total);
+    } catch (...) {
+        m_rows.pop_back();
+        throw;
+    }
+    return true;
+}
+
+void RowStore::appendEmpty() { m_rows.push_back(nullptr); }
+
+void RowStore::append(RowStore &&other)
+{
+    if (&other == this)
+        return;
+    m_rows.insert(m_rows.end(), other.m_rows.begin(), other.m_rows.end());
+    m_blocks.reserve(m_blocks.size() + other.m_blocks.size());
+    // Adopted blocks go before this store's last one, which stays the one
+    // that takes new records.
+    const auto at = m_blocks.empty() ? m_blocks.end() : m_blocks.end() - 1;
+    m_blocks.insert(at, std::make_move_iterator(other.m_blocks.begin()),
+                    std::make_move_iterator(other.m_blocks.end()));
+    m_blockBytes += other.m_blockBytes;
+    m_waste += other.m_waste;
+    other.m_rows.clear();
+    other.m_blocks.clear();
+    other.m_blockBytes = other.m_waste = 0;
+}
+
+void RowStore::appendCopy(const RowStore &other, std::size_t row)
+{
+    const unsigned char *p = row < other.m_rows.size() ? other.m_rows[row] : nullptr;
+    if (!p) {
+        appendEmpty();
+        return;
+    }
+    const std::size_t bytes = Record(p).bytes();
+    m_rows.push_back(nullptr);
+    try {
+        unsigned char *copy = allocate(bytes);
+        std::memcpy(copy, p, bytes);
+        m_rows.back() = copy;
+    } catch (...) {
+        m_rows.pop_back();
+        throw;
+    }
+}
+
+bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_view> texts,
+                        std::size_t limit)
+{
+    if (row >= m_rows.size() || first < 0)
+        return false;
+    const unsigned char *old = m_rows[row];
+    const std::size_t oldColumns = old ? Record(old).columns : 0;
+    bool same = true;
+    for (std::size_t i = 0; same && i < texts.size(); ++i) {
+        const std::size_t column = std::size_t(first) + i;
+        // A missing cell already reads as empty.
+        same = column < oldColumns ? Record(old).cell(column) == texts[i] : texts[i].empty();
+    }
+    return same || rewrite(row, std::max(oldColumns, std::size_t(first) + texts.size()),
+                           std::size_t(first), texts, limit);
+}
+
+bool RowStore::rewrite(std::size_t row, std::size_t n, std::size_t first,
+                       std::span<const std::string_view> texts, std::size_t limit)
+{
+    const unsigned char *old = m_rows[row];
+    const std::size_t oldColumns = old ? Record(old).columns : 0;
+    const std::size_t end = first + texts.size();
+    // The row as it will be; kept on the stack for the usual few columns.
+    constexpr std::size_t kInline = 16;
+    std::string_view inlineCells[kInline];
+    std::vector<std::string_view> manyCells;
+    std::span<std::string_view> cells(inlineCells, std::min(n, kInline));
+    if (n > kInline) {
+        manyCells.resize(n);
+        cells = manyCells;
+    }
+    limit = std::min(limit, kMaxText);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        cells[i] = i >= first && i < end ? texts[i - first]
+                   : i < oldColumns      ? Record(old).cell(i)
+                                         : std::string_view();
+        if (cells[i].size() > limit - total)
+            return false;
+        total += cells[i].size();
+    }
+    std::span<const unsigned char> checks;
+    if (old) {
+        const Record r(old);
+        checks = std::span(r.checks, (r.columns + 7) / 8);
+    }
+    // The new record is written before the old one is let go: the texts
+    // may be cells of the old one. Records never move until compact().
+    m_rows[row] = n ? writeRecord(cells, checks, total) : nullptr;
+    m_waste += old ? Record(old).bytes() : 0;
+    return true;
+}
+
+void RowStore::setCheck(std::size_t row, int column, bool checked)
+{
+    if (row >= m_rows.size() || column < 0)
+        return;
+    if (std::size_t(column) >= std::size_t(columns(row))) {
+        if (!checked)
+            return;
+        rewrite(row, std::size_t(column) + 1, 0, {}, kMaxText);  // the text stays: always fits
+    }
+    const Record r(m_rows[row]);
+    auto *byte = const_cast<unsigned char *>(r.checks + column / 8);
+    const auto bit = static_cast<unsigned char>(1u << (column % 8));
+    *byte = checked ? (*byte | bit) : (*byte & ~bit);
+}
+
+void RowStore::truncate(int columns)
+{
+    columns = std::max(columns, 0);
+    RowStore kept;
+    bool changed = false;
+    for (const unsigned char *p : m_rows)
+        changed = changed || (p && Record(p).columns > std::size_t(columns));
+    if (!changed)
+        return;
+    kept.m_rows.reserve(m_rows.size());
+    std::vector<std::string_view> cells;
+    for (const unsigned char *p : m_rows) {
+        if (!p || columns == 0) {
+            kept.appendEmpty();
+            continue;
+        }
+        const Record r(p);
+        const std::size_t n = std::min(r.columns, std::size_t(columns));
+        cells.resize(n);
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            cells[i] = r.cell(i);
+            total += cells[i].size();
+        }
+        kept.m_rows.push_back(kept.writeRecord(cells, std::span(r.checks, (r.columns + 7) / 8), total));
+    }
+    swap(kept);
+}
+
+void RowStore::erase(std::span<const RowRun> runs)
+{
+    if (runs.empty())
+        return;
+    auto out = m_rows.begin() + runs.front().first;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto begin = m_rows.begin() + runs[i].first;
+        const auto end = begin + runs[i].count;
+        for (auto it = begin; it != end; ++it) {
+            if (*it)
+                m_waste += Record(*it).bytes();
+        }
+        const auto to = i + 1 < runs.size() ? m_rows.begin() + runs[i + 1].first : m_rows.end();
+        out = std::copy(end, to, out);
+    }
+    m_rows.erase(out, m_rows.end());
+    if (m_rows.empty())
+        clear();
+    else
+        compactIfWasteful();
+}
+
+RowStore RowStore::copy(std::span<const RowRun> runs) const
+{
+    RowStore taken;
+    std::size_t rows = 0, bytes = 0;
+    for (const RowRun &run : runs) {
+        rows += std::size_t(run.count);
+        for (int i = run.first; i < run.first + run.count; ++i) {
+            if (const unsigned char *p = m_rows[std::size_t(i)])
+                bytes += Record(p).bytes();
+        }
+    }
+    taken.m_rows.reserve(rows);
+    if (bytes)
+        taken.m_blocks.push_back(std::make_unique<Block>(bytes));
+    taken.m_blockBytes = bytes;
+    for (const RowRun &run : runs) {
+        for (int i = run.first; i < run.first + run.count; ++i)
+            taken.appendCopy(*this, std::size_t(i));
+    }
+    return taken;
+}
+
+void RowStore::insert(std::span<const RowRun> runs, RowStore &&rows)
+{
+    std::size_t count = 0;
+    for (const RowRun &run : runs)
+        count += std::size_t(run.count);
+    if (runs.empty() || count != rows.size())
+        return;
+    std::vector<unsigned char *> joined;
+    joined.reserve(m_rows.size() + count);
+    auto kept = m_rows.begin();
+    auto next = rows.m_rows.begin();
+    for (const RowRun &run : runs) {
+        while (joined.size() < std::size_t(run.first) && kept != m_rows.end())
+            joined.push_back(*kept++);
+        joined.insert(joined.end(), next, next + run.count);
+        next += run.count;
+    }
+    joined.insert(joined.end(), kept, m_rows.end());
+    rows.m_rows.clear();
+    append(std::move(rows));  // adopts the blocks; no rows left to add
+    m_rows.swap(joined);
+}
+
+void RowStore::clear() noexcept
+{
+    std::vector<unsigned char *>().swap(m_rows);
+    std::vector<std::unique_ptr<Block>>().swap(m_blocks);
+    m_waste = m_blockBytes = 0;
+}
+
+void RowStore::swap(RowStore &other) noexcept
+{
+    m_rows.swap(other.m_rows);
+    m_blocks.swap(other.m_blocks);
+    std::swap(m_waste, other.m_waste);
+    std::swap(m_blockBytes, other.m_blockBytes);
+}
+
+std::size_t RowStore::bytes() const noexcept
+{
+    std::size_t total = m_rows.capacity() * sizeof(unsigned char *)
+                        + m_blocks.capacity() * sizeof(std::unique_ptr<Block>);
+    for (const auto &block : m_blocks)
+        total += block->capacity;
+    return total;
+}
+
+bool RowStore::compactIfWasteful()
+{
+    if (m_waste <= kFirstBlock || m_waste <= m_blockBytes / 2)
+        return false;
+    compact();
+    return true;
+}
+
+void RowStore::compact()
+{
+    std::size_t live = 0;
+    for (const unsigned char *p : m_rows) {
+        if (p)
+            live += Record(p).bytes();
+    }
+    RowStore packed;
+    packed.m_rows.reserve(m_rows.size());
+    if (live) {
+        packed.m_blocks.push_back(std::make_unique<Block>(live));
+        packed.m_blockBytes = live;
+    }
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+        packed.appendCopy(*this, row);
+    swap(packed);
+}

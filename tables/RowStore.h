@@ -1,0 +1,125 @@
+// The rows of a table, held in large blocks: no allocation per row, and a
+// row costs its text plus a few bytes. A store made on another thread (one
+// chunk of a file) joins the end of a table without its text being copied.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Rows first to first + count - 1.
+struct RowRun {
+    int first;
+    int count;
+};
+
+class RowStore {
+public:
+    // A row's text stays below this many bytes; offsets inside a row are 32-bit.
+    static constexpr std::size_t kMaxText = UINT32_MAX;
+    // Whether cells of these sizes fit into one row under `limit`.
+    static bool fits(std::span<const std::size_t> sizes, std::size_t limit = kMaxText) noexcept;
+
+    RowStore() = default;
+    RowStore(RowStore &&other) noexcept;
+    RowStore &operator=(RowStore &&other) noexcept;
+    RowStore(const RowStore &) = delete;
+    RowStore &operator=(const RowStore &) = delete;
+    ~RowStore();
+
+    std::size_t size() const noexcept { return m_rows.size(); }
+    bool empty() const noexcept { return m_rows.empty(); }
+
+    int columns(std::size_t row) const noexcept;
+    std::string_view text(std::size_t row, int column) const noexcept;
+    bool check(std::size_t row, int column) const noexcept;
+
+    // Room for `rows` more rows holding `textBytes` of text between them, so
+    // that a table read from a file grows once.
+    void reserve(std::size_t rows, std::size_t textBytes);
+
+    // Adds a row of these cells; bit i of `checks` checks column i (the first
+    // 64 columns). False, and nothing added, when the text passes `limit`.
+    bool append(std::span<const std::string_view> texts, std::uint64_t checks = 0,
+                std::size_t limit = kMaxText);
+    bool append(std::initializer_list<std::string_view> texts, std::uint64_t checks = 0,
+                std::size_t limit = kMaxText)
+    {
+        return append(std::span(texts.begin(), texts.size()), checks, limit);
+    }
+    // A row with no cells.
+    void appendEmpty();
+    // Moves every row of `other` after these; `other` is left empty.
+    void append(RowStore &&other);
+    // Copies row `row` of `other` after these.
+    void appendCopy(const RowStore &other, std::size_t row);
+
+    // Cells first, first + 1, ...; false, and nothing changed, when the row's
+    // text would pass `limit`.
+    bool setTexts(std::size_t row, int first, std::span<const std::string_view> texts,
+                  std::size_t limit = kMaxText);
+    bool setText(std::size_t row, int column, std::string_view text,
+                 std::size_t limit = kMaxText)
+    {
+        return setTexts(row, column, std::span(&text, 1), limit);
+    }
+    void setCheck(std::size_t row, int column, bool checked);
+    // Drops the cells from `columns` on, in every row.
+    void truncate(int columns);
+
+    // The runs must be joined (ListboxModel::joinRowRuns): sorted, apart,
+    // inside the table.
+    //
+    // Removes the rows of the runs; the others close up in one sweep.
+    void erase(std::span<const RowRun> runs);
+    // Copies the rows of the runs, top to bottom, into a store of their own.
+    RowStore copy(std::span<const RowRun> runs) const;
+    // Puts rows back at the places of the runs (as `take` left them).
+    void insert(std::span<const RowRun> runs, RowStore &&rows);
+    void clear() noexcept;
+    void swap(RowStore &other) noexcept;
+
+    // Bytes held: blocks, row index and what both have reserved.
+    std::size_t bytes() const noexcept;
+    // Bytes of records no longer in use (rows erased, cells rewritten).
+    // compact() copies the live rows into new blocks and frees the old ones;
+    // it moves every row, so no view of a cell may be held across it. erase
+    // compacts when more than half the blocks is waste; after setTexts the
+    // owner does, at a moment no view is held (compactIfWasteful).
+    std::size_t waste() const noexcept { return m_waste; }
+    bool compactIfWasteful();
+    void compact();
+
+private:
+    // Blocks are malloc'ed: those of 128 KiB and more are mapped on their
+    // own, so freeing one gives its pages back to the system at once.
+    struct Block {
+        explicit Block(std::size_t capacity);
+        ~Block();
+        Block(const Block &) = delete;
+        Block &operator=(const Block &) = delete;
+
+        unsigned char *data;
+        std::size_t capacity;
+        std::size_t used = 0;
+    };
+    // A row's record: header byte (column count, or 255 and a 32-bit count;
+    // the width of its cell ends), check bits, cell ends, text.
+    static std::size_t recordSize(std::span<const std::size_t> sizes);
+    unsigned char *allocate(std::size_t bytes);
+    bool rewrite(std::size_t row, std::size_t columns, std::size_t first,
+                 std::span<const std::string_view> texts, std::size_t limit);
+    unsigned char *writeRecord(std::span<const std::string_view> texts,
+                               std::span<const unsigned char> checks, std::size_t textBytes);
+
+    std::vector<unsigned char *> m_rows;  // nullptr: a row with no cells
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::size_t m_waste = 0;
+    std::size_t m_blockBytes = 0;
+};
