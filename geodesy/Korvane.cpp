@@ -91,7 +91,9 @@ ZoneArray zoneArrayFromSigned(std::int64_t signedZone) noexcept
 namespace {
 std::function<void(const std::string &)> &handlerSlot()
 {
-    static std::function<void(const std::string &)> handler;
+    // Each thread has its own: a pass split over threads collects each
+    // piece's messages apart and joins them in order.
+    thread_local std::function<void(const std::string &)> handler;
     return handler;
 }
 } // namespace

@@ -89,7 +89,8 @@ double maxGridDistance();
 double transverseMercatorScale(double longitude, double latitude, std::int64_t zone);
 
 // Messages of the projections ("Invalid grid zone format", ...) go here.
-// The default handler discards them.
+// The default handler discards them. The handler is the calling thread's:
+// work on other threads sets its own there.
 void setMessageHandler(std::function<void(const std::string &)> handler);
 // The handler in force, so that a caller can put it back after its own.
 std::function<void(const std::string &)> messageHandler();

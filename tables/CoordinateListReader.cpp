@@ -4,7 +4,9 @@
 #include "Korvane.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
+#include "Parallel.h"
 #include "PointRows.h"
+#include "RowStore.h"
 
 #include <array>
 #include <initializer_list>
@@ -26,15 +28,6 @@ private:
     char m_buffer[kNumberTextMax];
 };
 
-bool fits(const ListboxModel &table, std::initializer_list<std::string_view> texts)
-{
-    std::array<std::size_t, 6> sizes{};
-    std::size_t n = 0;
-    for (std::string_view text : texts)
-        sizes[n++] = text.size();
-    return RowStore::fits(std::span(sizes.data(), n), table.rowTextLimit());
-}
-
 bool isBlankLine(std::string_view line) noexcept
 {
     for (const char c : line) {
@@ -53,38 +46,98 @@ std::string_view withoutTrailingFields(std::string_view line) noexcept
     return line;
 }
 
-// Each row is built once with all its cells, converted before it is written.
+// A UTM line of three fields carries its own zone, which stays in force.
+bool zoneOfLine(std::string_view line, bool zoneFirst, std::array<std::string_view, 3> &f,
+                std::string_view &zone) noexcept
+{
+    if (splitFields(withoutTrailingFields(line), f) != 3)
+        return false;
+    zone = zoneFirst ? f[0] : f[2];
+    return true;
+}
+
+// One piece of the data lines, read on any thread into rows of its own. The
+// core's messages are kept with their line numbers, to be told in order
+// when the pieces are joined.
+struct Piece {
+    std::string_view text;
+    // First pass: what the pieces before need to know of this one.
+    std::int64_t lines = 0;
+    std::int64_t rows = 0;
+    bool hasZone = false;
+    std::string_view lastZone;  // of its last line of three fields
+    // Where reading starts: the state the pieces before leave.
+    ReadState start;
+    std::int64_t firstNumber = 1;
+    // Second pass.
+    RowStore rows_;
+    std::vector<std::pair<std::int64_t, std::string>> told;
+    Korvane::ZoneArray zone{};  // the piece's copy of Korvane::utmZone
+    bool zoneSet = false;        // a line set it
+    ReadState end;
+};
+
+void countPiece(Piece &piece, const HeaderLayout &layout)
+{
+    LineSplitter lines(piece.text);
+    std::array<std::string_view, 3> f;
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.next();
+        ++piece.lines;
+        if (isBlankLine(line))
+            continue;
+        ++piece.rows;
+        if (layout.kind == InputKind::UTM) {
+            std::string_view zone;
+            if (zoneOfLine(line, layout.zoneFirst, f, zone)) {
+                piece.hasZone = true;
+                piece.lastZone = zone;
+            }
+        }
+    }
+}
+
+constexpr std::uint64_t kChecked = 1;  // the row-number column
+
 // A row over the table's limit takes what it would have taken written in two
-// steps, the file's texts first: only these, or nothing.
-void readGeographic(ListboxModel &table, int row, std::string_view number, std::string_view line,
-                    bool latitudeFirst)
+// steps, the file's texts first: only these, or nothing (then its point is
+// missing).
+RowStatus appendRow(RowStore &rows, std::size_t limit,
+                    std::initializer_list<std::string_view> cells, RowStatus status,
+                    std::initializer_list<std::string_view> fallback)
+{
+    if (rows.append(cells, kChecked, limit))
+        return status;
+    if (rows.append(fallback, kChecked, limit))
+        return status;
+    rows.append({std::string_view()}, kChecked, limit);
+    return RowStatus::Missing;
+}
+
+RowStatus readGeographic(Piece &piece, std::size_t limit, std::string_view number,
+                         std::string_view line, bool latitudeFirst)
 {
     std::array<std::string_view, 2> f;
     splitFields(line, f);
     PointTexts point;
     point.longitude = latitudeFirst ? f[1] : f[0];
     point.latitude = latitudeFirst ? f[0] : f[1];
-    if (!fits(table, {number, point.longitude, point.latitude})) {
-        table.setCellsUtf8(row, 0, {number, point.longitude, point.latitude});
-        geographicToUtm(table, entryTablePoint, row, Report::Lines);
-        return;
-    }
-    reportRow(geographicToUtm(point), Report::Lines);
-    if (!table.setCellsUtf8(row, 0,
-                            {number, point.longitude, point.latitude, point.zone, point.easting,
-                             point.northing}))
-        table.setCellsUtf8(row, 0, {number, point.longitude, point.latitude});
+    bool projected = false;
+    const RowStatus status = geographicToUtm(point, piece.zone, &projected);
+    piece.zoneSet = piece.zoneSet || projected;
+    return appendRow(piece.rows_, limit,
+                     {number, point.longitude, point.latitude, point.zone, point.easting,
+                      point.northing},
+                     status, {number, point.longitude, point.latitude});
 }
 
-void readUtm(ListboxModel &table, int row, std::string_view number, std::string_view line,
-             bool zoneFirst, ReadState &state)
+RowStatus readUtm(Piece &piece, std::size_t limit, std::string_view number,
+                  std::string_view line, bool zoneFirst, ReadState &state)
 {
     using namespace CoordinateText;
     std::array<std::string_view, 3> f;
     std::string_view zoneText, eastingText, northingText;
-    if (splitFields(withoutTrailingFields(line), f) == 3) {
-        // A line of three fields carries its own zone, which stays in force.
-        zoneText = zoneFirst ? f[0] : f[2];
+    if (zoneOfLine(line, zoneFirst, f, zoneText)) {
         eastingText = zoneFirst ? f[1] : f[0];
         northingText = zoneFirst ? f[2] : f[1];
         state.zoneInForce = readZone(zoneText);
@@ -122,16 +175,57 @@ void readUtm(ListboxModel &table, int row, std::string_view number, std::string_
     if (status == RowStatus::Converted) {
         // The zone keeps its sign, as it stays in force.
         double longitude = 0, latitude = 0;
-        if (utmToGeographic(zone.zone, easting.value, northing.value, longitude, latitude))
+        piece.zoneSet = piece.zoneSet || zone.zone[1] != Korvane::kPolarZone;
+        if (utmToGeographic(zone.zone, easting.value, northing.value, longitude, latitude,
+                            piece.zone))
             point.setGeographic(longitude, latitude);
         else
             status = RowStatus::Failed;
     }
-    reportRow(status, Report::Lines);
-    if (!table.setCellsUtf8(row, 0,
-                            {number, point.longitude, point.latitude, point.zone, point.easting,
-                             point.northing}))
-        table.setCellsUtf8(row, 0, {number, {}, {}, point.zone, point.easting, point.northing});
+    return appendRow(piece.rows_, limit,
+                     {number, point.longitude, point.latitude, point.zone, point.easting,
+                      point.northing},
+                     status, {number, {}, {}, point.zone, point.easting, point.northing});
+}
+
+// Puts the calling thread's message handler back when the piece is done.
+class CollectMessages {
+public:
+    CollectMessages(Piece &piece, const std::int64_t &line)
+        : m_previous(Korvane::messageHandler())
+    {
+        Korvane::setMessageHandler(
+            [&piece, &line](const std::string &text) { piece.told.emplace_back(line, text); });
+    }
+    ~CollectMessages() { Korvane::setMessageHandler(std::move(m_previous)); }
+    CollectMessages(const CollectMessages &) = delete;
+    CollectMessages &operator=(const CollectMessages &) = delete;
+
+private:
+    std::function<void(const std::string &)> m_previous;
+};
+
+void readPiece(Piece &piece, const HeaderLayout &layout, std::size_t limit)
+{
+    ReadState state = piece.start;
+    const CollectMessages collect(piece, state.line);
+    piece.rows_.reserve(std::size_t(piece.rows), piece.text.size() + std::size_t(piece.rows) * 40);
+    RowNumber rowNumber;
+    std::int64_t number = piece.firstNumber;
+    LineSplitter lines(piece.text);
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.next();
+        ++state.line;
+        if (isBlankLine(line))
+            continue;
+        const std::string_view numberText = rowNumber.text(number++);
+        const RowStatus status =
+            layout.kind == InputKind::LL
+                ? readGeographic(piece, limit, numberText, line, layout.latitudeFirst)
+                : readUtm(piece, limit, numberText, line, layout.zoneFirst, state);
+        reportRow(status, Report::Lines);
+    }
+    piece.end = state;
 }
 
 } // namespace
@@ -145,22 +239,51 @@ void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout 
 {
     if (layout.kind == InputKind::Unknown)
         return;
+    const std::string_view text = lines.rest();
+    while (!lines.atEnd())
+        lines.next();
+    if (text.empty())
+        return;
+
+    // First pass: lines, rows and the last zone of each piece, so that each
+    // knows its first line, row number and zone in force before it starts.
+    const std::vector<std::string_view> cut =
+        Parallel::cutAtLines(text, Parallel::piecesFor(text.size(), 256 * 1024));
+    std::vector<Piece> pieces(cut.size());
+    for (std::size_t i = 0; i < cut.size(); ++i)
+        pieces[i].text = cut[i];
+    Parallel::forEach(pieces.size(), [&](std::size_t i) { countPiece(pieces[i], layout); });
+    ReadState next = state;
+    std::int64_t number = Korvane::npts + 1;
+    for (Piece &piece : pieces) {
+        piece.start = next;
+        piece.firstNumber = number;
+        piece.zone = Korvane::utmZone;
+        next.line += piece.lines;
+        number += piece.rows;
+        if (piece.hasZone)
+            next.zoneInForce = CoordinateText::readZone(piece.lastZone);
+    }
+
+    const std::size_t limit = table.rowTextLimit();
+    Parallel::forEach(pieces.size(), [&](std::size_t i) { readPiece(pieces[i], layout, limit); });
+
+    // Joined in order: the rows, the count, the zone the last line left and
+    // the messages, as one thread reading line by line would have left them.
     const ListboxModel::Batch batch(table);
-    RowNumber rowNumber;
-    while (!lines.atEnd()) {
-        const std::string_view line = lines.next();
-        ++state.line;
-        if (isBlankLine(line))
-            continue;
-        if (beforeLine)
-            beforeLine(state.line);
-        const int row = appendEntryRow(table);
-        const std::string_view number = rowNumber.text(Korvane::npts);
-        if (layout.kind == InputKind::LL)
-            readGeographic(table, row, number, line, layout.latitudeFirst);
-        else
-            readUtm(table, row, number, line, layout.zoneFirst, state);
-        table.setCellCheck(row, 0, true);
+    const auto tell = Korvane::messageHandler();
+    for (Piece &piece : pieces) {
+        Korvane::npts += std::int64_t(piece.rows_.size());
+        table.appendRows(std::move(piece.rows_));
+        if (piece.zoneSet)
+            Korvane::utmZone = piece.zone;
+        for (const auto &[line, message] : piece.told) {
+            if (beforeLine)
+                beforeLine(line);
+            if (tell)
+                tell(message);
+        }
+        state = piece.end;
     }
 }
 

@@ -145,19 +145,22 @@ RowStatus readUtm(std::string_view zoneText, std::string_view eastingText,
 
 } // namespace
 
-RowStatus geographicToUtm(PointTexts &point)
+RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *projected)
 {
     double longitude = 0, latitude = 0;
     RowStatus status = readGeographic(point.longitude, point.latitude, longitude, latitude);
     double easting = 0, northing = 0;
-    if (status == RowStatus::Converted
-        && !Korvane::ll2utm(longitude, latitude, easting, northing, Korvane::utmZone))
-        status = RowStatus::Failed;
+    if (status == RowStatus::Converted) {
+        if (projected)
+            *projected = true;
+        if (!Korvane::ll2utm(longitude, latitude, easting, northing, state))
+            status = RowStatus::Failed;
+    }
     if (status != RowStatus::Converted) {
         point.zone = point.easting = point.northing = {};
         return status;
     }
-    point.setUtm(Korvane::signedZone(Korvane::utmZone[1], latitude), easting, northing);
+    point.setUtm(Korvane::signedZone(state[1], latitude), easting, northing);
     // A polar row says so in its zone, in fixed-zone mode too.
     if (Korvane::inPolarGrid(latitude))
         point.setZone({0, Korvane::kPolarZone, latitude > 0 ? 15 : 5});
@@ -165,15 +168,15 @@ RowStatus geographicToUtm(PointTexts &point)
 }
 
 bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
-                     double &longitude, double &latitude)
+                     double &longitude, double &latitude, Korvane::ZoneArray &state)
 {
     if (zone[1] == Korvane::kPolarZone) {
-        // The polar grid has no zone to fix: Korvane::utmZone keeps its zone.
+        // The polar grid has no zone to fix: the state keeps its zone.
         return Korvane::utm2ll(easting, northing, longitude, latitude, zone);
     }
-    Korvane::utmZone[1] = zone[1];
-    Korvane::utmZone[2] = zone[2];
-    return Korvane::utm2ll(easting, northing, longitude, latitude, Korvane::utmZone);
+    state[1] = zone[1];
+    state[2] = zone[2];
+    return Korvane::utm2ll(easting, northing, longitude, latitude, state);
 }
 
 RowStatus utmToGeographic(PointTexts &point, ZoneSign sign)

@@ -92,12 +92,17 @@ private:
 // Korvane::utmZone first (in fixed-zone mode it becomes the fixed zone); the
 // polar grid (zone 0) is converted on its own and leaves Korvane::utmZone as
 // it is. False when the core refused.
+// `state` stands for Korvane::utmZone where a pass runs on several threads,
+// each with a copy of its own.
 bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
-                     double &longitude, double &latitude);
+                     double &longitude, double &latitude,
+                     Korvane::ZoneArray &state = Korvane::utmZone);
 
 // geographicToUtm from the texts: sets zone, easting and northing (empty
-// unless Converted). Reports nothing.
-RowStatus geographicToUtm(PointTexts &point);
+// unless Converted). Reports nothing. `state` as above; `projected`, when
+// given, is set when the core was asked, which sets the zone in `state`.
+RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state = Korvane::utmZone,
+                          bool *projected = nullptr);
 // utmToGeographic from the texts: sets longitude and latitude (empty unless
 // Converted). Reports nothing but what the core itself says.
 RowStatus utmToGeographic(PointTexts &point, ZoneSign sign);

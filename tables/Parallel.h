@@ -1,0 +1,35 @@
+// Work split over the cores: a pass over many rows or a long text runs as
+// pieces on a few threads, each piece with state of its own, and its results
+// are joined in order, so that they are the same whatever the thread count.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace Parallel {
+
+// How many threads a pass uses: the cores, at most kMaxThreads, unless
+// setThreads chose a number (tests run the same pass on one thread and on
+// several and compare).
+inline constexpr int kMaxThreads = 8;
+int threads() noexcept;
+// 0: as many as the cores.
+void setThreads(int count) noexcept;
+
+// Calls work(i) for every i in [0, count), on up to threads() threads (the
+// caller's is one of them), and returns when all calls have returned. The
+// first exception thrown is thrown again here, after every thread stopped;
+// the calls not yet begun by then are skipped.
+void forEach(std::size_t count, const std::function<void(std::size_t)> &work);
+
+// About `pieces` pieces of `text`, each ending just after a line ending (the
+// last at the end of the text): no line is cut, and CR LF stays together.
+std::vector<std::string_view> cutAtLines(std::string_view text, std::size_t pieces);
+
+// How many pieces a pass over `items` items gets: enough for every thread to
+// keep busy, none so small that starting it costs more than its work.
+std::size_t piecesFor(std::size_t items, std::size_t smallest = 4096) noexcept;
+
+} // namespace Parallel
