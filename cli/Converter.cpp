@@ -297,6 +297,19 @@ bool Converter::startList(QIODevice &out)
     return out.write(header.data(), qint64(header.size())) == qint64(header.size());
 }
 
+bool Converter::writeAll(QIODevice &out, std::string_view text)
+{
+    // A full disk may show first as a short write: offer the rest until the
+    // device takes it or says why not.
+    while (!text.empty()) {
+        const qint64 n = out.write(text.data(), qint64(text.size()));
+        if (n <= 0)
+            return false;
+        text.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
 bool Converter::convertPiece(std::string_view text, QIODevice &out)
 {
     LineSplitter lines(text);
@@ -309,9 +322,16 @@ bool Converter::convertPiece(std::string_view text, QIODevice &out)
         }
         return true;
     }
+    const auto atLine = [this](std::int64_t line) { m_line = line; };
+    if (!m_reproject) {
+        // Straight to the output's lines: no table needed.
+        m_text.clear();
+        readDataLinesAsText(m_text, lines, m_layout, m_state, saveMode(m_options.output), atLine);
+        return writeAll(out, m_text);
+    }
     m_table.clearRows();
-    readDataLines(m_table, lines, m_layout, m_state, [this](std::int64_t line) { m_line = line; });
-    if (m_reproject) {
+    readDataLines(m_table, lines, m_layout, m_state, atLine);
+    {
         // The zone in force stays for the next lines.
         const Korvane::ZoneArray inForce = Korvane::utmZone;
         Korvane::FixedUTMZone = true;

@@ -52,6 +52,7 @@ private:
     bool refuseNoList();  // false, with the refusal
     // Whole lines of decoded text.
     bool convertPiece(std::string_view text, QIODevice &out);
+    static bool writeAll(QIODevice &out, std::string_view text);
     // After the last line ending in [from, m_end) (units of the encoding),
     // or 0 when there is none.
     std::size_t lastLineEnd(std::size_t from) const;
@@ -60,6 +61,7 @@ private:
 
     const Options &m_options;
     ListboxModel m_table;  // the entry table, a piece of the list at a time
+    std::string m_text;    // or the output's lines of a piece
     QByteArray m_name;     // of the list being read, for messages
     bool m_failed = false; // the core reported on a line of this list
     std::int64_t m_line = 0;  // number in the file of the line being read

@@ -69,8 +69,11 @@ struct Piece {
     // Where reading starts: the state the pieces before leave.
     ReadState start;
     std::int64_t firstNumber = 1;
-    // Second pass.
+    // Second pass. Rows go into `rows_`, or, when `columns` names the columns
+    // of a saved list, straight into `text_` as its lines.
+    std::span<const int> columns;
     RowStore rows_;
+    std::string text_;
     std::vector<std::pair<std::int64_t, std::string>> told;
     Korvane::ZoneArray zone{};  // the piece's copy of Korvane::utmZone
     bool zoneSet = false;        // a line set it
@@ -80,19 +83,25 @@ struct Piece {
 void countPiece(Piece &piece, const HeaderLayout &layout)
 {
     LineSplitter lines(piece.text);
-    std::array<std::string_view, 3> f;
+    std::vector<std::size_t> starts;
     while (!lines.atEnd()) {
+        const std::size_t start = piece.text.size() - lines.remaining();
         const std::string_view line = lines.next();
         ++piece.lines;
         if (isBlankLine(line))
             continue;
         ++piece.rows;
-        if (layout.kind == InputKind::UTM) {
-            std::string_view zone;
-            if (zoneOfLine(line, layout.zoneFirst, f, zone)) {
-                piece.hasZone = true;
-                piece.lastZone = zone;
-            }
+        if (layout.kind == InputKind::UTM)
+            starts.push_back(start);
+    }
+    // The zone in force after the piece: that of its last line of three
+    // fields, found from the end.
+    std::array<std::string_view, 3> f;
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        LineSplitter line(piece.text.substr(*start));
+        if (zoneOfLine(line.next(), layout.zoneFirst, f, piece.lastZone)) {
+            piece.hasZone = true;
+            break;
         }
     }
 }
@@ -102,10 +111,25 @@ constexpr std::uint64_t kChecked = 1;  // the row-number column
 // A row over the table's limit takes what it would have taken written in two
 // steps, the file's texts first: only these, or nothing (then its point is
 // missing).
-RowStatus appendRow(RowStore &rows, std::size_t limit,
+RowStatus appendRow(Piece &piece, std::size_t limit,
                     std::initializer_list<std::string_view> cells, RowStatus status,
                     std::initializer_list<std::string_view> fallback)
 {
+    if (!piece.columns.empty()) {
+        // A line as the writer writes a checked row.
+        std::string &out = piece.text_;
+        const std::string_view *cell = cells.begin();
+        bool first = true;
+        for (const int column : piece.columns) {
+            if (!first)
+                out += '\t';
+            out += cell[column];
+            first = false;
+        }
+        out += kLineEnding;
+        return status;
+    }
+    RowStore &rows = piece.rows_;
     if (rows.append(cells, kChecked, limit))
         return status;
     if (rows.append(fallback, kChecked, limit))
@@ -125,7 +149,7 @@ RowStatus readGeographic(Piece &piece, std::size_t limit, std::string_view numbe
     bool projected = false;
     const RowStatus status = geographicToUtm(point, piece.zone, &projected);
     piece.zoneSet = piece.zoneSet || projected;
-    return appendRow(piece.rows_, limit,
+    return appendRow(piece, limit,
                      {number, point.longitude, point.latitude, point.zone, point.easting,
                       point.northing},
                      status, {number, point.longitude, point.latitude});
@@ -182,7 +206,7 @@ RowStatus readUtm(Piece &piece, std::size_t limit, std::string_view number,
         else
             status = RowStatus::Failed;
     }
-    return appendRow(piece.rows_, limit,
+    return appendRow(piece, limit,
                      {number, point.longitude, point.latitude, point.zone, point.easting,
                       point.northing},
                      status, {number, {}, {}, point.zone, point.easting, point.northing});
@@ -209,7 +233,11 @@ void readPiece(Piece &piece, const HeaderLayout &layout, std::size_t limit)
 {
     ReadState state = piece.start;
     const CollectMessages collect(piece, state.line);
-    piece.rows_.reserve(std::size_t(piece.rows), piece.text.size() + std::size_t(piece.rows) * 40);
+    if (piece.columns.empty())
+        piece.rows_.reserve(std::size_t(piece.rows),
+                            piece.text.size() + std::size_t(piece.rows) * 40);
+    else
+        piece.text_.reserve(piece.text.size() + std::size_t(piece.rows) * 40);
     RowNumber rowNumber;
     std::int64_t number = piece.firstNumber;
     LineSplitter lines(piece.text);
@@ -234,11 +262,14 @@ void readPiece(Piece &piece, const HeaderLayout &layout, std::size_t limit)
 // number and the computed numbers, each at most kNumberTextMax characters.
 constexpr std::size_t kComputedTexts = 6 * kNumberTextMax;
 
-void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout,
-                   ReadState &state, const std::function<void(std::int64_t line)> &beforeLine)
+namespace {
+
+// Both readers: the pieces, their first pass, their reading on every core.
+// `join` takes each piece in order.
+void readPieces(LineSplitter &lines, const HeaderLayout &layout, ReadState &state,
+                std::span<const int> columns, std::size_t limit,
+                const std::function<void(Piece &)> &join)
 {
-    if (layout.kind == InputKind::Unknown)
-        return;
     const std::string_view text = lines.rest();
     while (!lines.atEnd())
         lines.next();
@@ -250,8 +281,10 @@ void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout 
     const std::vector<std::string_view> cut =
         Parallel::cutAtLines(text, Parallel::piecesFor(text.size(), 256 * 1024));
     std::vector<Piece> pieces(cut.size());
-    for (std::size_t i = 0; i < cut.size(); ++i)
+    for (std::size_t i = 0; i < cut.size(); ++i) {
         pieces[i].text = cut[i];
+        pieces[i].columns = columns;
+    }
     Parallel::forEach(pieces.size(), [&](std::size_t i) { countPiece(pieces[i], layout); });
     ReadState next = state;
     std::int64_t number = Korvane::npts + 1;
@@ -265,26 +298,54 @@ void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout 
             next.zoneInForce = CoordinateText::readZone(piece.lastZone);
     }
 
-    const std::size_t limit = table.rowTextLimit();
     Parallel::forEach(pieces.size(), [&](std::size_t i) { readPiece(pieces[i], layout, limit); });
 
-    // Joined in order: the rows, the count, the zone the last line left and
-    // the messages, as one thread reading line by line would have left them.
-    const ListboxModel::Batch batch(table);
-    const auto tell = Korvane::messageHandler();
+    // Joined in order: the zone the last line left and the messages, as one
+    // thread reading line by line would have left them.
     for (Piece &piece : pieces) {
-        Korvane::npts += std::int64_t(piece.rows_.size());
-        table.appendRows(std::move(piece.rows_));
+        join(piece);
         if (piece.zoneSet)
             Korvane::utmZone = piece.zone;
-        for (const auto &[line, message] : piece.told) {
-            if (beforeLine)
-                beforeLine(line);
-            if (tell)
-                tell(message);
-        }
         state = piece.end;
     }
+}
+
+void tell(const Piece &piece, const std::function<void(std::int64_t line)> &beforeLine)
+{
+    const auto handler = Korvane::messageHandler();
+    for (const auto &[line, message] : piece.told) {
+        if (beforeLine)
+            beforeLine(line);
+        if (handler)
+            handler(message);
+    }
+}
+
+} // namespace
+
+void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout,
+                   ReadState &state, const std::function<void(std::int64_t line)> &beforeLine)
+{
+    if (layout.kind == InputKind::Unknown)
+        return;
+    const ListboxModel::Batch batch(table);
+    readPieces(lines, layout, state, {}, table.rowTextLimit(), [&](Piece &piece) {
+        Korvane::npts += std::int64_t(piece.rows_.size());
+        table.appendRows(std::move(piece.rows_));
+        tell(piece, beforeLine);
+    });
+}
+
+void readDataLinesAsText(std::string &out, LineSplitter &lines, const HeaderLayout &layout,
+                         ReadState &state, SaveMode mode,
+                         const std::function<void(std::int64_t line)> &beforeLine)
+{
+    if (layout.kind == InputKind::Unknown)
+        return;
+    readPieces(lines, layout, state, savedColumns(mode), RowStore::kMaxText, [&](Piece &piece) {
+        out += piece.text_;
+        tell(piece, beforeLine);
+    });
 }
 
 std::int64_t findOverlongLine(const LineSplitter &lines, const HeaderLayout &layout,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class ListboxModel;
 
@@ -32,6 +33,13 @@ struct ReadState {
 void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout,
                    ReadState &state,
                    const std::function<void(std::int64_t line)> &beforeLine = {});
+
+// The same lines read straight into the lines a list saved in `mode` holds,
+// appended to `out` (korvane-convert): no table is built. Korvane::npts is
+// left alone; messages, line numbers and Korvane::utmZone are as above.
+void readDataLinesAsText(std::string &out, LineSplitter &lines, const HeaderLayout &layout,
+                         ReadState &state, SaveMode mode,
+                         const std::function<void(std::int64_t line)> &beforeLine = {});
 
 // The number in the file of the first data line whose row would hold more
 // than `rowTextLimit` bytes of text (ListboxModel::rowTextLimit), or 0 when
