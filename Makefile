@@ -25,7 +25,7 @@ FUZZ_SECONDS ?= 60
 FUZZERS := $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
 
 .PHONY: run test bench deps testdeps packagedeps benchdeps release benchbuild testbuild \
-        fuzzbuild fuzz package install
+        fuzzbuild fuzz tsan package install
 
 deps testdeps packagedeps benchdeps: WANTED = $(or $(if $(filter testdeps,$@),$(TEST_PACKAGES)),$(if $(filter packagedeps,$@),$(RUN_PACKAGES) $(PACKAGE_PACKAGES)),$(if $(filter benchdeps,$@),$(BENCH_PACKAGES)),$(RUN_PACKAGES))
 deps testdeps packagedeps benchdeps:
@@ -59,7 +59,17 @@ testbuild: testdeps
 test: testbuild
 	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
+	@$(MAKE) --no-print-directory tsan
 	@$(MAKE) --no-print-directory benchbuild
+
+# The tests of work split over threads, again under ThreadSanitizer.
+TSAN_TESTS := tst_row_store
+tsan: testdeps
+	@[ -f build/tsan/build.ninja ] || cmake -S . -B build/tsan -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKORVANE_TSAN=ON -DKORVANE_BENCH=OFF
+	cmake --build build/tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
 
 benchbuild: release testdeps
 	cmake -S . -B build/release -DKORVANE_BENCH=ON >/dev/null

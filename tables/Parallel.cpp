@@ -12,6 +12,7 @@ namespace Parallel {
 namespace {
 
 std::atomic<int> chosenThreads{0};
+std::atomic<std::size_t> chosenSmallest{0};
 
 } // namespace
 
@@ -97,8 +98,15 @@ std::vector<std::string_view> cutAtLines(std::string_view text, std::size_t piec
     return cut;
 }
 
+void setSmallestPiece(std::size_t items) noexcept
+{
+    chosenSmallest.store(items, std::memory_order_relaxed);
+}
+
 std::size_t piecesFor(std::size_t items, std::size_t smallest) noexcept
 {
+    if (const std::size_t chosen = chosenSmallest.load(std::memory_order_relaxed))
+        smallest = chosen;
     const std::size_t most = std::size_t(threads()) * 4;
     return std::clamp<std::size_t>(items / std::max<std::size_t>(smallest, 1), 1, most);
 }

@@ -31,5 +31,8 @@ std::vector<std::string_view> cutAtLines(std::string_view text, std::size_t piec
 // How many pieces a pass over `items` items gets: enough for every thread to
 // keep busy, none so small that starting it costs more than its work.
 std::size_t piecesFor(std::size_t items, std::size_t smallest = 4096) noexcept;
+// Tests cut small inputs into many pieces: a piece then holds at least
+// `items` items whatever `smallest` says (0: as the callers say).
+void setSmallestPiece(std::size_t items) noexcept;
 
 } // namespace Parallel

@@ -1,0 +1,298 @@
+// The block store behind every table, and the list reader that fills it from
+// pieces read on several threads.
+#include "CoordinateList.h"
+#include "CoordinateListReader.h"
+#include "Korvane.h"
+#include "ListboxModel.h"
+#include "Parallel.h"
+#include "RowStore.h"
+
+#include <QTest>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A row as plain strings, to compare with what a store holds.
+using Row = std::vector<std::string>;
+
+Row rowOf(const RowStore &store, std::size_t row)
+{
+    Row cells;
+    for (int c = 0; c < store.columns(row); ++c)
+        cells.emplace_back(store.text(row, c));
+    return cells;
+}
+
+void append(RowStore &store, const Row &row, std::uint64_t checks = 0)
+{
+    std::vector<std::string_view> views(row.begin(), row.end());
+    QVERIFY(store.append(views, checks));
+}
+
+// Rows of every record form: no cells, a few, more than the short column
+// count, texts past one- and two-byte cell ends.
+std::vector<Row> variedRows()
+{
+    std::vector<Row> rows;
+    rows.push_back({});
+    rows.push_back({"1", "-70.66", "-33.45", "-19", "345678.1", "6300000.5"});
+    rows.push_back({"", "", "x"});
+    Row wide;
+    for (int i = 0; i < 70; ++i)
+        wide.push_back(std::to_string(i));
+    rows.push_back(wide);
+    rows.push_back({std::string(300, 'a'), "b"});
+    rows.push_back({"c", std::string(70000, 'd'), ""});
+    return rows;
+}
+
+struct Told {
+    std::int64_t line;
+    std::string text;
+    bool operator==(const Told &) const = default;
+};
+
+struct Read {
+    std::vector<Row> rows;
+    std::vector<bool> checks;
+    std::vector<Told> told;
+    Korvane::State state;
+    std::int64_t endLine = 0;
+    std::string asText;
+};
+
+// The lines read by the table reader and by the text reader, on `threads`
+// threads.
+Read readList(const std::string &text, int threads, const CoordinateText::Zone &zone)
+{
+    Parallel::setThreads(threads);
+    Korvane::utmZone = {0, 0, 0};
+    Korvane::npts = 0;
+    Read read;
+    std::int64_t line = 0;
+    Korvane::setMessageHandler(
+        [&](const std::string &message) { read.told.push_back({line, message}); });
+
+    CoordinateList::LineSplitter lines(text);
+    const std::string_view header = lines.next();
+    const CoordinateList::HeaderLayout layout = CoordinateList::recognizeHeader(
+        QString::fromUtf8(header.data(), qsizetype(header.size())));
+    ListboxModel table;
+    table.setColumns(6);
+    CoordinateList::ReadState state;
+    state.zoneInForce = zone;
+    CoordinateList::LineSplitter data = lines;
+    CoordinateList::readDataLines(table, data, layout, state,
+                                  [&](std::int64_t at) { line = at; });
+    read.state = Korvane::saveState();
+    read.endLine = state.line;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        read.rows.push_back(rowOf(table.rows(), std::size_t(r)));
+        read.checks.push_back(table.cellCheck(r, 0));
+    }
+
+    // The same through the text reader, its messages after the table's.
+    CoordinateList::ReadState again;
+    again.zoneInForce = zone;
+    Korvane::utmZone = {0, 0, 0};
+    data = lines;
+    const auto toldByTable = read.told.size();
+    CoordinateList::readDataLinesAsText(read.asText, data, layout, again,
+                                        CoordinateList::SaveMode::All,
+                                        [&](std::int64_t at) { line = at; });
+    if (read.told.size() != 2 * toldByTable)
+        read.asText += "\n(messages differ)";
+    else if (!std::equal(read.told.begin(), read.told.begin() + std::ptrdiff_t(toldByTable),
+                         read.told.begin() + std::ptrdiff_t(toldByTable)))
+        read.asText += "\n(messages differ)";
+    read.told.resize(toldByTable);
+    Korvane::setMessageHandler(nullptr);
+    Parallel::setThreads(0);
+    return read;
+}
+
+// Thousands of lines of every sort: good points, polar ones, both
+// hemispheres, bad numbers, blank lines, lines with and without a zone, line
+// endings of three kinds.
+std::string variedList(bool utm, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::string text = utm ? "Eastings\tNorthings\tUTM Zone\n" : "Longitude\tLatitude\n";
+    const char *endings[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; i < 6000; ++i) {
+        const double u = unit(random);
+        if (u < 0.03) {
+            text += "  \t";
+        } else if (u < 0.06) {
+            text += utm ? "12abc\t4000000\t19" : "-70.66.1\t-33";
+        } else if (utm) {
+            text += std::to_string(160000 + int(unit(random) * 680000)) + "\t"
+                    + std::to_string(int(unit(random) * 9300000)) + ".25";
+            if (unit(random) < 0.7) {
+                const int zone = 1 + int(unit(random) * 62);  // 61 and 62 are no zones
+                text += "\t" + std::string(unit(random) < 0.5 ? "-" : "") + std::to_string(zone);
+            }
+        } else {
+            const double longitude = -200 + unit(random) * 400;
+            const double latitude = u < 0.1 ? 84 + unit(random) * 6 : -95 + unit(random) * 180;
+            text += std::to_string(longitude) + "\t" + std::to_string(latitude);
+        }
+        text += endings[random() % 3];
+    }
+    return text;
+}
+
+} // namespace
+
+class TestRowStore : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsReadBackAsWritten()
+    {
+        RowStore store;
+        const std::vector<Row> rows = variedRows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            append(store, rows[i], i % 2 ? 0b101 : 0);
+        QCOMPARE(store.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rowOf(store, i), rows[i]);
+            QCOMPARE(store.check(i, 0), i % 2 == 1 && !rows[i].empty());
+            QCOMPARE(store.check(i, 1), false);
+        }
+        QCOMPARE(store.text(1, 6), std::string_view());  // past the row's cells
+        QCOMPARE(store.text(99, 0), std::string_view());  // past the rows
+    }
+
+    void setTextsRewritesOneRow_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addRow("same size") << 1 << QStringList{"xy"} << QStringList{"a", "xy", "c"};
+        QTest::addRow("longer") << 0 << QStringList{"long text"} << QStringList{"long text", "bb", "c"};
+        QTest::addRow("grows the row") << 4 << QStringList{"e"} << QStringList{"a", "bb", "c", "", "e"};
+        QTest::addRow("past one-byte ends") << 2 << QStringList{QString(400, u'z')}
+                                            << QStringList{"a", "bb", QString(400, u'z')};
+        QTest::addRow("empty beyond the row changes nothing")
+            << 5 << QStringList{""} << QStringList{"a", "bb", "c"};
+    }
+    void setTextsRewritesOneRow()
+    {
+        QFETCH(int, first);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, expected);
+        RowStore store;
+        append(store, {"before"});
+        append(store, {"a", "bb", "c"}, 0b10);
+        append(store, {"after"});
+        std::vector<std::string> utf8;
+        for (const QString &t : texts)
+            utf8.push_back(t.toStdString());
+        std::vector<std::string_view> views(utf8.begin(), utf8.end());
+        QVERIFY(store.setTexts(1, first, views));
+        Row want;
+        for (const QString &t : expected)
+            want.push_back(t.toStdString());
+        QCOMPARE(rowOf(store, 1), want);
+        QVERIFY(store.check(1, 1));  // the check stays
+        QCOMPARE(rowOf(store, 0), Row{"before"});
+        QCOMPARE(rowOf(store, 2), Row{"after"});
+    }
+
+    // A cell set from a cell of the same row, and a row over the limit.
+    void setTextsTakesItsOwnCellsAndRefusesOverLimit()
+    {
+        RowStore store;
+        append(store, {"one", "two"});
+        const std::string_view own = store.text(0, 1);
+        QVERIFY(store.setText(0, 0, own));
+        QCOMPARE(rowOf(store, 0), (Row{"two", "two"}));
+        QVERIFY(!store.setText(0, 1, "123456", 8));
+        QCOMPARE(rowOf(store, 0), (Row{"two", "two"}));
+        store.setCheck(0, 9, true);  // grows the row to hold the check
+        QCOMPARE(store.columns(0), 10);
+        QVERIFY(store.check(0, 9));
+    }
+
+    // Rows taken out and put back, joined, erased and compacted are the same
+    // rows, and the memory of erased rows goes.
+    void structuralChangesKeepRows()
+    {
+        RowStore store;
+        std::vector<Row> rows;
+        for (int i = 0; i < 20000; ++i) {
+            rows.push_back({std::to_string(i), std::string(std::size_t(i % 40), 'x')});
+            append(store, rows.back(), i % 3 == 0);
+        }
+        const std::vector<RowRun> runs{{0, 2}, {10, 5}, {19990, 10}};
+        RowStore taken = store.copy(runs);
+        store.erase(runs);
+        QCOMPARE(store.size(), rows.size() - 17);
+        QCOMPARE(rowOf(store, 0), rows[2]);
+        QCOMPARE(rowOf(taken, 2), rows[10]);
+        store.insert(runs, std::move(taken));
+        QCOMPARE(store.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rowOf(store, i), rows[i]);
+            QCOMPARE(store.check(i, 0), i % 3 == 0);
+        }
+
+        RowStore tail;
+        append(tail, {"last"});
+        store.append(std::move(tail));
+        QVERIFY(tail.empty());
+        QCOMPARE(rowOf(store, rows.size()), Row{"last"});
+
+        const std::size_t full = store.bytes();
+        store.erase(std::vector<RowRun>{{1, int(rows.size()) - 1}});
+        QCOMPARE(store.size(), std::size_t(2));
+        QCOMPARE(rowOf(store, 0), rows[0]);
+        QCOMPARE(rowOf(store, 1), Row{"last"});
+        QVERIFY2(store.bytes() < full / 10, "erased rows are given back");
+    }
+
+    // A list read in pieces on several threads gives the table, the messages
+    // in order, the core's state and the saved text one thread gives.
+    void piecesReadAsOneThread_data()
+    {
+        QTest::addColumn<bool>("utm");
+        QTest::addColumn<unsigned>("seed");
+        QTest::addRow("geographic") << false << 1u;
+        QTest::addRow("utm") << true << 2u;
+        QTest::addRow("utm, other lines") << true << 3u;
+    }
+    void piecesReadAsOneThread()
+    {
+        QFETCH(bool, utm);
+        QFETCH(unsigned, seed);
+        Korvane::selectDatum(0);
+        Korvane::FixedUTMZone = false;
+        const std::string text = variedList(utm, seed);
+        const CoordinateText::Zone zone = CoordinateText::readZone("-19");
+        const Read one = readList(text, 1, zone);
+        QVERIFY(one.rows.size() > 5000);
+        QVERIFY(!one.told.empty());
+        for (const int threads : {2, 3, 8}) {
+            // Small pieces, so that every thread gets several.
+            Parallel::setSmallestPiece(2000);
+            const Read many = readList(text, threads, zone);
+            Parallel::setSmallestPiece(0);
+            QCOMPARE(many.rows.size(), one.rows.size());
+            QVERIFY(many.rows == one.rows);
+            QVERIFY(many.checks == one.checks);
+            QCOMPARE(many.told.size(), one.told.size());
+            QVERIFY(many.told == one.told);
+            QVERIFY(many.state == one.state);
+            QCOMPARE(many.endLine, one.endLine);
+            QCOMPARE(many.asText, one.asText);
+        }
+        QVERIFY(!one.asText.ends_with("(messages differ)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowStore)
+#include "tst_row_store.moc"
