@@ -25,7 +25,7 @@ FUZZ_SECONDS ?= 60
 FUZZERS := $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
 
 .PHONY: run test bench deps testdeps packagedeps benchdeps release benchbuild testbuild \
-        fuzzbuild fuzz tsan package install
+        fuzzbuild fuzz tsan memtest package install
 
 deps testdeps packagedeps benchdeps: WANTED = $(or $(if $(filter testdeps,$@),$(TEST_PACKAGES)),$(if $(filter packagedeps,$@),$(RUN_PACKAGES) $(PACKAGE_PACKAGES)),$(if $(filter benchdeps,$@),$(BENCH_PACKAGES)),$(RUN_PACKAGES))
 deps testdeps packagedeps benchdeps:
@@ -60,7 +60,16 @@ test: testbuild
 	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
 	@$(MAKE) --no-print-directory tsan
+	@$(MAKE) --no-print-directory memtest
 	@$(MAKE) --no-print-directory benchbuild
+
+# The memory-limit test again in a plain build: the sanitizers reserve the
+# address space that a limit counts, so it skips itself in build/test.
+memtest: testdeps
+	@[ -f build/plain/build.ninja ] || cmake -S . -B build/plain -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=OFF
+	cmake --build build/plain -j $(JOBS) --target tst_memory_limit
+	cd build/plain && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R '^tst_memory_limit$$'
 
 # The tests of work split over threads, again under ThreadSanitizer.
 TSAN_TESTS := tst_row_store

@@ -1,4 +1,5 @@
 #include "App.h"
+#include "UiServices.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -25,6 +27,28 @@ const char helpText[] =
     "korvane-convert converts lists without a window.\n";
 
 } // namespace
+
+// A command that runs out of memory ends with a message, not with the
+// program: whatever it changed it has put back on its way out, and the
+// tables that were open stay.
+class KorvaneApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::bad_alloc &) {
+            try {
+                UiServices::instance().message(QStringLiteral(
+                    "There is not enough memory to finish that command. Nothing else was "
+                    "changed; save your work."));
+            } catch (const std::bad_alloc &) {
+            }
+            return false;
+        }
+    }
+};
 
 int main(int argc, char *argv[])
 {
@@ -47,7 +71,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    QApplication application(argc, argv);
+    KorvaneApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QLatin1String(kKorvaneVersion));

@@ -3,6 +3,7 @@
 
 #include "CoordinateList.h"
 #include "CoordinateListFile.h"
+#include "MemoryBudget.h"
 #include "ParseTextFileWindow.h"
 #include "Listbox.h"
 #include "TableSteps.h"
@@ -26,12 +27,36 @@ bool Window1::_FileImportDataTable_Action()
 bool Window1::importDataTable(const QString &path)
 {
     // Read once, before any window opens; both passes go over what was read.
-    CoordinateList::WholeFile file = CoordinateList::readWholeFile(path);
-    if (!file.ok()) {
-        UiServices::instance().message(file.error);
+    // A file that would not fit is refused before anything changes.
+    const QString named = QStringLiteral("The file \"%1\"").arg(QDir::toNativeSeparators(path));
+    const auto refuse = [&](std::uint64_t need) {
+        const QString no = MemoryBudget::refusal(named, need);
+        if (!no.isEmpty())
+            UiServices::instance().message(no);
+        return !no.isEmpty();
+    };
+    if (refuse(std::uint64_t(QFileInfo(path).size())))
+        return false;
+    QByteArray text;
+    try {
+        CoordinateList::WholeFile file = CoordinateList::readWholeFile(path);
+        if (!file.ok()) {
+            UiServices::instance().message(file.error);
+            return false;
+        }
+        // The preview and the Parsed File table each hold a row per line.
+        const std::string_view bytes(file.bytes.constData(), std::size_t(file.bytes.size()));
+        const std::uint64_t lines = MemoryBudget::countLines(bytes);
+        if (refuse(2 * MemoryBudget::rowsNeed(bytes.size(), lines, true) - bytes.size()))
+            return false;
+        text = CoordinateList::decodeToUtf8(std::move(file.bytes));
+    } catch (const std::bad_alloc &) {
+        UiServices::instance().message(
+            QStringLiteral("%1 could not be imported: there is not enough memory. Nothing was "
+                           "changed.")
+                .arg(named));
         return false;
     }
-    const QByteArray text = CoordinateList::decodeToUtf8(std::move(file.bytes));
 
     // The last import moves into the undo step while the window is open, and
     // comes back if nothing is imported.

@@ -12,6 +12,7 @@
 #include "Korvane.h"
 #include "Listbox.h"
 #include "ListboxModel.h"
+#include "MemoryBudget.h"
 #include "MenuBar.h"
 #include "PassMessages.h"
 #include "SaveFile.h"
@@ -26,6 +27,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 
+#include <optional>
+
 namespace {
 
 void useVariableZones(MenuBar *menuBar)
@@ -38,6 +41,13 @@ void useVariableZones(MenuBar *menuBar)
 }
 
 QString nativePath(const QString &path) { return QDir::toNativeSeparators(path); }
+
+QString outOfMemory(const QString &named)
+{
+    return QStringLiteral("%1 could not be opened: there is not enough memory. Nothing was "
+                          "changed.")
+        .arg(named);
+}
 
 } // namespace
 
@@ -54,13 +64,40 @@ bool Window1::openCoordinateList(const QString &path)
     using namespace CoordinateList;
 
     // Read the whole file before anything is cleared, so that a file that
-    // cannot be read costs the user nothing.
-    WholeFile file = readWholeFile(path);
-    if (!file.ok()) {
-        UiServices::instance().message(file.error);
+    // cannot be read, or would not fit in memory, costs the user nothing.
+    const QString named = QStringLiteral("The file \"%1\"").arg(nativePath(path));
+    if (const QString no = MemoryBudget::refusal(named, std::uint64_t(QFileInfo(path).size()));
+        !no.isEmpty()) {
+        UiServices::instance().message(no);
         return false;
     }
-    const ListText list(std::move(file.bytes));
+    std::optional<ListText> read;
+    try {
+        WholeFile file = readWholeFile(path);
+        if (!file.ok()) {
+            UiServices::instance().message(file.error);
+            return false;
+        }
+        // What its rows will need, beyond the text now held.
+        const std::uint64_t bytes = std::uint64_t(file.bytes.size());
+        std::size_t mark = 0;
+        const bool decoded =
+            detectEncoding(std::string_view(file.bytes.constData(), std::size_t(bytes)), mark)
+            != TextEncoding::Utf8;
+        const std::uint64_t lines = MemoryBudget::countLines(
+            std::string_view(file.bytes.constData(), std::size_t(bytes)));
+        if (const QString no =
+                MemoryBudget::refusal(named, MemoryBudget::rowsNeed(bytes, lines, decoded) - bytes);
+            !no.isEmpty()) {
+            UiServices::instance().message(no);
+            return false;
+        }
+        read.emplace(std::move(file.bytes));
+    } catch (const std::bad_alloc &) {
+        UiServices::instance().message(outOfMemory(named));
+        return false;
+    }
+    const ListText &list = *read;
     const HeaderLayout &layout = list.layout();
     if (list.refused()) {
         // A table of some other kind: nothing changes unless the user takes
@@ -118,7 +155,19 @@ bool Window1::openCoordinateList(const QString &path)
     }
 
     PassMessages messages(PassMessages::Unit::Lines);
-    readDataLines(table, lines, layout, state, messages.lineHook());
+    try {
+        readDataLines(table, lines, layout, state, messages.lineHook());
+    } catch (const std::bad_alloc &) {
+        // Everything as it was: the old rows back from the step, the modes,
+        // the title. What the rows said so far is of no use.
+        messages.discard();
+        table.clearRows();
+        replaced->undo(table);
+        applyState(before, windowState());
+        updateTitle();
+        UiServices::instance().message(outOfMemory(named));
+        return false;
+    }
     // The table is the file's: nothing unsaved, and undo brings back the old one.
     pushStep(TableId::Entry, tr("Open"), before, std::move(replaced));
     m_savedIndex[std::size_t(TableId::Entry)] = undoStack->index();

@@ -1,10 +1,12 @@
 #include "CoordinateList.h"
 
 #include "NumberText.h"
+#include "Parallel.h"
 
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 
@@ -186,8 +188,18 @@ QByteArray decodeToUtf8(QByteArray bytes)
     const TextEncoding encoding = detectEncoding(view, mark);
     if (encoding != TextEncoding::Utf8)
         return decodeUtf16(view.substr(mark), encoding == TextEncoding::Utf16BE);
-    if (scanUtf8(view, true))
-        return bytes;  // the common case: nothing to change, nothing copied
+    // The common case, nothing to change and nothing copied, checked on every
+    // core: no sequence spans a line ending, so pieces cut there are checked
+    // apart.
+    const std::vector<std::string_view> pieces =
+        Parallel::cutAtLines(view, Parallel::piecesFor(view.size(), 1 << 20));
+    std::atomic<bool> valid{true};
+    Parallel::forEach(pieces.size(), [&](std::size_t i) {
+        if (valid.load(std::memory_order_relaxed) && !scanUtf8(pieces[i], true))
+            valid.store(false, std::memory_order_relaxed);
+    });
+    if (valid)
+        return bytes;
     return decodeMixedUtf8(view);
 }
 

@@ -69,6 +69,7 @@ struct Piece {
     // Where reading starts: the state the pieces before leave.
     ReadState start;
     std::int64_t firstNumber = 1;
+    std::int64_t rowsInAll = 0;  // of every piece
     // Second pass. Rows go into `rows_`, or, when `columns` names the columns
     // of a saved list, straight into `text_` as its lines.
     std::span<const int> columns;
@@ -298,6 +299,8 @@ void readPieces(LineSplitter &lines, const HeaderLayout &layout, ReadState &stat
             next.zoneInForce = CoordinateText::readZone(piece.lastZone);
     }
 
+    for (Piece &piece : pieces)
+        piece.rowsInAll = number - Korvane::npts - 1;
     Parallel::forEach(pieces.size(), [&](std::size_t i) { readPiece(pieces[i], layout, limit); });
 
     // Joined in order: the zone the last line left and the messages, as one
@@ -329,7 +332,10 @@ void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout 
     if (layout.kind == InputKind::Unknown)
         return;
     const ListboxModel::Batch batch(table);
+    bool first = true;
     readPieces(lines, layout, state, {}, table.rowTextLimit(), [&](Piece &piece) {
+        if (std::exchange(first, false))
+            table.reserveRows(std::size_t(piece.rowsInAll));
         Korvane::npts += std::int64_t(piece.rows_.size());
         table.appendRows(std::move(piece.rows_));
         tell(piece, beforeLine);

@@ -44,6 +44,9 @@ public:
     void replaceRows(RowStore rows);
     // Rows made elsewhere (a chunk of a file) after the last one.
     void appendRows(RowStore rows);
+    // Room for `count` more rows, so that rows coming in pieces grow the
+    // table once.
+    void reserveRows(std::size_t count) { m_rows.reserve(count, 0); }
     // Every row, for reading; changes go through the model.
     const RowStore &rows() const noexcept { return m_rows; }
 

@@ -140,6 +140,8 @@ bool RowStore::check(std::size_t row, int column) const noexcept
 void RowStore::reserve(std::size_t rows, std::size_t textBytes)
 {
     m_rows.reserve(m_rows.size() + rows);
+    if (textBytes == 0)
+        return;
     const std::size_t bytes = textBytes + rows * headerBytes(8) + rows * 8;
     Block *last = m_blocks.empty() ? nullptr : m_blocks.back().get();
     if (!last || last->capacity - last->used < bytes) {

@@ -41,7 +41,7 @@ public:
     bool check(std::size_t row, int column) const noexcept;
 
     // Room for `rows` more rows holding `textBytes` of text between them, so
-    // that a table read from a file grows once.
+    // that a table read from a file grows once (0: room in the row index only).
     void reserve(std::size_t rows, std::size_t textBytes);
 
     // Adds a row of these cells; bit i of `checks` checks column i (the first

@@ -45,6 +45,8 @@ public:
     // Stops collecting and shows each text once through the UI services;
     // the destructor does it when it has not been called.
     void finish();
+    // Drops what was collected: the pass was undone and nothing it said holds.
+    void discard() { m_entries.clear(); }
     // What finish() shows, in the order the texts first came.
     QStringList summaries() const;
 

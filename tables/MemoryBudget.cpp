@@ -1,0 +1,107 @@
+#include "MemoryBudget.h"
+
+#include "Parallel.h"
+
+#include <QFile>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace MemoryBudget {
+
+namespace {
+
+// A field of a /proc file such as "MemAvailable:   123456 kB", in bytes.
+std::optional<std::uint64_t> procField(const char *path, const QByteArray &name)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // /proc files report no size: read them line by line.
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.startsWith(name))
+            continue;
+        bool ok = false;
+        const QList<QByteArray> parts = line.mid(name.size()).simplified().split(' ');
+        const std::uint64_t kb = parts.value(0).toULongLong(&ok);
+        if (ok)
+            return kb * 1024;
+    }
+    return std::nullopt;
+}
+
+// The table's bytes per row beyond the line's own text: the row's index
+// entry, its record header and the computed cells' texts, with room to spare.
+constexpr std::uint64_t kRowBytes = 96;
+
+std::atomic<bool> unknown{false};
+
+} // namespace
+
+void setUnknown(bool value) noexcept { unknown.store(value); }
+
+std::optional<std::uint64_t> available()
+{
+    if (unknown.load())
+        return std::nullopt;
+    std::optional<std::uint64_t> free = procField("/proc/meminfo", "MemAvailable:");
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t mapped = procField("/proc/self/status", "VmSize:").value_or(0);
+        const std::uint64_t left = limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+        free = free ? std::min(*free, left) : left;
+    }
+    return free;
+}
+
+std::uint64_t rowsNeed(std::uint64_t bytes, std::uint64_t lines, bool decodedCopy)
+{
+    return bytes + lines * kRowBytes + (decodedCopy ? 2 * bytes : 0);
+}
+
+std::uint64_t countLines(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const std::vector<std::string_view> pieces =
+        Parallel::cutAtLines(text, Parallel::piecesFor(text.size(), 1 << 20));
+    std::atomic<std::uint64_t> endings{0};
+    Parallel::forEach(pieces.size(), [&](std::size_t i) {
+        std::uint64_t n = 0;
+        const std::string_view piece = pieces[i];
+        for (const char *p = piece.data(), *end = p + piece.size(); p < end;) {
+            const void *found = std::memchr(p, '\n', std::size_t(end - p));
+            if (!found)
+                break;
+            ++n;
+            p = static_cast<const char *>(found) + 1;
+        }
+        endings.fetch_add(n, std::memory_order_relaxed);
+    });
+    // Lone CRs are rare and only make the estimate low by their count.
+    return endings + (text.back() != '\n' ? 1 : 0);
+}
+
+QString sizeText(std::uint64_t bytes)
+{
+    constexpr double kMB = 1024.0 * 1024.0;
+    const double mb = double(bytes) / kMB;
+    if (mb >= 1024)
+        return QStringLiteral("about %1 GB").arg(mb / 1024, 0, 'f', 1);
+    return QStringLiteral("about %1 MB").arg(std::max(1.0, mb), 0, 'f', 0);
+}
+
+QString refusal(const QString &what, std::uint64_t need)
+{
+    const std::optional<std::uint64_t> free = available();
+    if (!free || need <= *free)
+        return {};
+    return QStringLiteral("%1 needs %2 of memory, but only %3 is free. Nothing was changed.")
+        .arg(what, sizeText(need), sizeText(*free));
+}
+
+} // namespace MemoryBudget
