@@ -290,11 +290,17 @@ int main(int argc, char **argv)
     answerer = &windowAnswerer;
     app.installEventFilter(&windowAnswerer);
 
+    // Each pass once first, as a fresh process meets it (its memory new from
+    // the system), then warm; each floor right before its pass.
     const auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("Import", BM_Import)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("Floor/import/first", BM_FloorImport)->Unit(ms)->Iterations(1);
+    benchmark::RegisterBenchmark("Import/first", BM_Import)->Unit(ms)->Iterations(1);
+    benchmark::RegisterBenchmark("Floor/okay/first", BM_FloorOkay)->Unit(ms)->Iterations(1);
+    benchmark::RegisterBenchmark("Okay/first", BM_Okay)->Unit(ms)->Iterations(1);
     benchmark::RegisterBenchmark("Floor/import", BM_FloorImport)->Unit(ms)->Iterations(3);
-    benchmark::RegisterBenchmark("Okay", BM_Okay)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("Import", BM_Import)->Unit(ms)->Iterations(3);
     benchmark::RegisterBenchmark("Floor/okay", BM_FloorOkay)->Unit(ms)->Iterations(3);
+    benchmark::RegisterBenchmark("Okay", BM_Okay)->Unit(ms)->Iterations(3);
     benchmark::RegisterBenchmark("Memory", BM_Memory)->Unit(ms)->Iterations(1);
     benchmark::RegisterBenchmark("PreviewScroll", BM_PreviewScroll)->Unit(ms)->Iterations(50);
 
@@ -308,8 +314,10 @@ int main(int argc, char **argv)
                         a->second * 1e3, b->second * 1e3);
     };
     std::printf("\n");
-    ratio("Import / floor", "Import/iterations:3", "Floor/import/iterations:3");
-    ratio("Okay / floor", "Okay/iterations:3", "Floor/okay/iterations:3");
+    ratio("Import / floor, first", "Import/first/iterations:1", "Floor/import/first/iterations:1");
+    ratio("Import / floor, warm", "Import/iterations:3", "Floor/import/iterations:3");
+    ratio("Okay / floor, first", "Okay/first/iterations:1", "Floor/okay/first/iterations:1");
+    ratio("Okay / floor, warm", "Okay/iterations:3", "Floor/okay/iterations:3");
     std::printf("%-28s %.0f bytes per row (8 fields)\n", "Preview memory", s.previewBytesPerRow);
     std::printf("%-28s %.0f bytes per row (11 columns)\n", "Parsed File memory", s.parsedBytesPerRow);
     std::printf("%-28s %.2f ms per jump and redraw\n", "Preview scrolling", s.scrollStepMs);

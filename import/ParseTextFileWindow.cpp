@@ -266,7 +266,8 @@ void ParseTextFileWindow::ParseTextFile(std::string_view text)
 {
     using namespace TextTable;
 
-    const TableShape shape = scanTable(text);
+    Preview preview = readPreview(text, PassMessages::kShownNumbers);
+    const TableShape &shape = preview.shape;
     nFields = shape.nFields;
     if (shape.capped) {
         UiServices::instance().message(QStringLiteral(
@@ -295,42 +296,17 @@ void ParseTextFileWindow::ParseTextFile(std::string_view text)
     PopupMenu3->setCurrentIndex(-1);
     PopupMenu7->setCurrentIndex(-1);
 
-    ListboxModel &table = Listbox1->tableModel();
-    const ListboxModel::Batch batch(table);
-    const std::size_t maxFields = std::size_t(std::max(columns - 1, 0));
-    std::vector<std::string_view> cells(maxFields + 1);
-    std::vector<std::string> scratch(maxFields + 1);
-    const std::span<std::string_view> fields = std::span(cells).subspan(1);
-    std::string unquoted;
-    char number[24];
-    CoordinateList::LineSplitter lines(text);
-    std::int64_t k = 0;
+    {
+        ListboxModel &table = Listbox1->tableModel();
+        const ListboxModel::Batch batch(table);
+        table.replaceRows(std::move(preview.rows));
+    }
     // Lines of a quoted field written over a line break: their fields do not
     // stand in their columns, so they start unchecked and are named once.
-    bool insideQuotes = false;
-    std::int64_t cut = 0;
-    std::vector<std::int64_t> firstCut;
-    while (!lines.atEnd()) {
-        const std::string_view line = lines.next();
-        ++k;
-        const bool startsInside = insideQuotes;
-        insideQuotes = endsInsideQuotes(line, shape.delimiter, startsInside);
-        const bool whole = !startsInside && !insideQuotes;
-        if (!whole && ++cut <= PassMessages::kShownNumbers)
-            firstCut.push_back(k);
-        const int kept = maxFields > 0 ? splitLine(line, shape.delimiter, fields, unquoted) : 0;
-        for (int f = 1; f <= kept; ++f)
-            cells[std::size_t(f)] = cellText(cells[std::size_t(f)], scratch[std::size_t(f)]);
-        cells[0] = {number, std::size_t(std::to_chars(number, number + sizeof number, k).ptr - number)};
-        const int row = table.rowCount();
-        table.appendRow();
-        table.setCellsUtf8(row, 0, std::span(cells.data(), std::size_t(kept) + 1));
-        table.setCellCheck(row, 0, whole);
-    }
-    if (cut > 0)
+    if (preview.cutLines > 0)
         UiServices::instance().message(PassMessages::summary(
             "A quoted field runs over a line break: these lines are left unchecked",
-            PassMessages::Unit::Lines, cut, firstCut));
+            PassMessages::Unit::Lines, preview.cutLines, preview.firstCut));
 
     updateOkay();
     TextField1->setFocus();

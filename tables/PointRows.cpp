@@ -179,7 +179,8 @@ bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double nort
     return Korvane::utm2ll(easting, northing, longitude, latitude, state);
 }
 
-RowStatus utmToGeographic(PointTexts &point, ZoneSign sign)
+RowStatus utmToGeographic(PointTexts &point, ZoneSign sign, Korvane::ZoneArray &state,
+                          Korvane::ZoneArray *zoneRead)
 {
     Korvane::ZoneArray zone{};
     double easting = 0, northing = 0;
@@ -188,13 +189,15 @@ RowStatus utmToGeographic(PointTexts &point, ZoneSign sign)
     if (status == RowStatus::Converted) {
         if (sign == ZoneSign::Drop)
             zone[1] = Korvane::zoneNumber(zone[1]);
-        if (!utmToGeographic(zone, easting, northing, longitude, latitude))
+        if (!utmToGeographic(zone, easting, northing, longitude, latitude, state))
             status = RowStatus::Failed;
     }
     if (status != RowStatus::Converted) {
         point.longitude = point.latitude = {};
         return status;
     }
+    if (zoneRead)
+        *zoneRead = zone;
     point.setGeographic(longitude, latitude);
     return status;
 }

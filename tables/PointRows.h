@@ -104,8 +104,12 @@ bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double nort
 RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state = Korvane::utmZone,
                           bool *projected = nullptr);
 // utmToGeographic from the texts: sets longitude and latitude (empty unless
-// Converted). Reports nothing but what the core itself says.
-RowStatus utmToGeographic(PointTexts &point, ZoneSign sign);
+// Converted). Reports nothing but what the core itself says. `state` as
+// above; `zone`, when given, is set to the zone converted in (the polar
+// grid's too, which leaves `state` as it was).
+RowStatus utmToGeographic(PointTexts &point, ZoneSign sign,
+                          Korvane::ZoneArray &state = Korvane::utmZone,
+                          Korvane::ZoneArray *zone = nullptr);
 
 // Which cells of a row a whole-table pass converts from.
 enum class PointSource { Geographic, Utm };

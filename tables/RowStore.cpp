@@ -150,6 +150,33 @@ void RowStore::reserve(std::size_t rows, std::size_t textBytes)
     }
 }
 
+void RowStore::shrinkToFit()
+{
+    if (m_blocks.empty())
+        return;
+    Block &last = *m_blocks.back();
+    constexpr std::size_t kPage = 4096;
+    if (last.capacity - last.used < kPage)
+        return;
+    const std::size_t size = std::max<std::size_t>(last.used, 1);
+    const auto begin = reinterpret_cast<std::uintptr_t>(last.data);
+    void *shrunk = std::realloc(last.data, size);
+    if (!shrunk)
+        return;  // the block stays as it was
+    auto *data = static_cast<unsigned char *>(shrunk);
+    if (reinterpret_cast<std::uintptr_t>(data) != begin) {
+        // Moved after all: the records in it follow.
+        for (unsigned char *&p : m_rows) {
+            const auto at = reinterpret_cast<std::uintptr_t>(p);
+            if (p && at >= begin && at < begin + last.used)
+                p = data + (at - begin);
+        }
+    }
+    m_blockBytes -= last.capacity - size;
+    last.data = data;
+    last.capacity = size;
+}
+
 unsigned char *RowStore::allocate(std::size_t bytes)
 {
     Block *last = m_blocks.empty() ? nullptr : m_blocks.back().get();

@@ -43,6 +43,11 @@ public:
     // Room for `rows` more rows holding `textBytes` of text between them, so
     // that a table read from a file grows once (0: room in the row index only).
     void reserve(std::size_t rows, std::size_t textBytes);
+    // Room in the row index only, for stores about to be joined to this one.
+    void reserveRows(std::size_t rows) { m_rows.reserve(m_rows.size() + rows); }
+    // Gives back the unused end of the last block, as after a reserve that
+    // was generous: a store built in pieces keeps no spare room in each.
+    void shrinkToFit();
 
     // Adds a row of these cells; bit i of `checks` checks column i (the first
     // 64 columns). False, and nothing added, when the text passes `limit`.

@@ -2,11 +2,13 @@
 
 #include "CoordinateText.h"
 #include "Korvane.h"
+#include "Parallel.h"
 #include "PointRows.h"
 
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <span>
 #include <string_view>
 
 namespace ImportTable {
@@ -15,22 +17,11 @@ namespace {
 
 using TextTable::ParsedLayout;
 
-// Collects the core's messages and the rows' own while the table is made,
-// and puts the previous handler and zone array back at the end.
-class Collector {
+// The messages of one piece of rows: each text once, with how many rows
+// told it and the first few of them.
+class Told {
 public:
-    explicit Collector(std::vector<Message> &messages)
-        : m_messages(messages), m_previous(Korvane::messageHandler()), m_zone(Korvane::utmZone)
-    {
-        Korvane::setMessageHandler([this](const std::string &text) { tell(text); });
-    }
-    ~Collector()
-    {
-        Korvane::setMessageHandler(std::move(m_previous));
-        Korvane::utmZone = m_zone;
-    }
-    Collector(const Collector &) = delete;
-    Collector &operator=(const Collector &) = delete;
+    explicit Told(std::vector<Message> &messages) : m_messages(messages) {}
 
     void at(std::int64_t row) noexcept { m_row = row; }
 
@@ -55,9 +46,34 @@ public:
 private:
     std::vector<Message> &m_messages;
     std::vector<std::int64_t> m_last;
-    std::function<void(const std::string &)> m_previous;
-    Korvane::ZoneArray m_zone;
     std::int64_t m_row = 0;
+};
+
+// While a piece is converted, the core's messages on its thread go to the
+// piece; the thread's own handler comes back after.
+class Listen {
+public:
+    explicit Listen(Told &told) : m_previous(Korvane::messageHandler())
+    {
+        Korvane::setMessageHandler([&told](const std::string &text) { told.tell(text); });
+    }
+    ~Listen() { Korvane::setMessageHandler(std::move(m_previous)); }
+    Listen(const Listen &) = delete;
+    Listen &operator=(const Listen &) = delete;
+
+private:
+    std::function<void(const std::string &)> m_previous;
+};
+
+// Preview rows [begin, end), converted on any thread into rows of their own.
+struct Piece {
+    int begin = 0;
+    int end = 0;
+    std::int64_t rows = 0;  // how many it makes
+    std::int64_t firstNumber = 1;
+    RowStore made;
+    std::vector<Message> messages;
+    std::array<std::size_t, 3> longest{};  // of each computed column
 };
 
 std::string_view integerText(char (&buffer)[24], std::int64_t value)
@@ -113,90 +129,156 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
     const auto &loc = layout.locColumns;
     table.point = {int(loc[1]), int(loc[2]), int(loc[5]), int(loc[3]), int(loc[4]),
                    table.hasHeaderLine ? 1 : 0};
+    const PointColumns point = table.point;
 
     const int pColumn = layout.source[std::size_t(s)];
     const int qColumn = layout.source[std::size_t(s) + 1];
     const bool zoneFromColumn = chosen(choices.zoneColumn, m);
+    // Each piece projects with its own copy of the zone; Korvane::utmZone is
+    // only read.
+    const Korvane::ZoneArray zoneBefore = Korvane::utmZone;
 
-    Collector collector(table.messages);
-    std::vector<std::string_view> texts(static_cast<std::size_t>(columns), std::string_view());
     // The longest text of each computed column, for its width.
     std::array<std::size_t, 3> longest{};
-    const auto keep = [&] {
-        table.rows.append(texts, 1);
-        for (int k = 0; k < 3; ++k)
-            longest[std::size_t(k)] = std::max(longest[std::size_t(k)],
-                                               texts[std::size_t(s + 2 + k)].size());
+    const auto measure = [s](std::array<std::size_t, 3> &widest,
+                             std::span<const std::string_view> texts) {
+        for (std::size_t k = 0; k < 3; ++k)
+            widest[k] = std::max(widest[k], texts[std::size_t(s) + 2 + k].size());
     };
 
-    table.rows.reserve(std::size_t(preview.rowCount()) + 1, 0);
-    std::int64_t n = -1;
+    std::vector<std::string_view> header(static_cast<std::size_t>(columns), std::string_view());
     if (table.hasHeaderLine) {
         for (int c = 0; c < columns; ++c) {
             const int source = layout.source[std::size_t(c)];
             if (source >= 0)
-                texts[std::size_t(c)] = TextTable::trimmed(preview.cellUtf8(0, source));
+                header[std::size_t(c)] = TextTable::trimmed(preview.cellUtf8(0, source));
             else if (source == ParsedLayout::kRowNumber)
-                texts[std::size_t(c)] = TextTable::trimmed(preview.cellUtf8(0, 0));
+                header[std::size_t(c)] = TextTable::trimmed(preview.cellUtf8(0, 0));
             else
-                texts[std::size_t(c)] =
+                header[std::size_t(c)] =
                     layout.headerLabels[std::size_t(ParsedLayout::kComputed1 - source)];
         }
-        n = 0;
-        keep();
+        table.rows.append(header, 1);
+        measure(longest, header);
     }
 
-    const int rows = preview.rowCount();
-    const std::int64_t first = std::clamp<std::int64_t>(choices.firstRow, 0, rows);
-    char number[24];
-    for (int i = int(first); i < rows; ++i) {
-        if (!preview.cellCheck(i, 0))
-            continue;
-        const std::string_view pText = preview.cellUtf8(i, pColumn);
-        const std::string_view qText = preview.cellUtf8(i, qColumn);
-        if (pText.empty() || qText.empty())
-            continue;
+    // Rows from firstRow on that are checked and hold both coordinates.
+    const auto converts = [&](int i) {
+        return preview.cellCheck(i, 0) && !preview.cellUtf8(i, pColumn).empty()
+               && !preview.cellUtf8(i, qColumn).empty();
+    };
+    const int rowCount = preview.rowCount();
+    const int first = int(std::clamp<std::int64_t>(choices.firstRow, 0, rowCount));
+    const std::size_t count =
+        Parallel::threads() > 1 ? Parallel::piecesFor(std::size_t(rowCount - first), 1024) : 1;
+    std::vector<Piece> pieces(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto at = [&](std::size_t j) {
+            return first + int(std::int64_t(rowCount - first) * std::int64_t(j) / std::int64_t(count));
+        };
+        pieces[k].begin = at(k);
+        pieces[k].end = at(k + 1);
+    }
+    // First pass: how many rows each piece makes, so that each knows its
+    // first row number before it starts.
+    Parallel::forEach(count, [&](std::size_t k) {
+        Piece &piece = pieces[k];
+        for (int i = piece.begin; i < piece.end; ++i)
+            piece.rows += converts(i) ? 1 : 0;
+    });
+    std::int64_t made = 0;
+    for (Piece &piece : pieces) {
+        piece.firstNumber = (table.hasHeaderLine ? 0 : -1) + made + 1;
+        made += piece.rows;
+    }
 
-        ++n;
-        collector.at(n);
-        for (int c = 0; c < columns; ++c) {
-            const int source = layout.source[std::size_t(c)];
-            if (source >= 0)
-                texts[std::size_t(c)] = preview.cellUtf8(i, source);
-            else if (source == ParsedLayout::kRowNumber)
-                texts[std::size_t(c)] = integerText(number, n);
-            else
-                texts[std::size_t(c)] = {};
+    // What a preview row holds per byte, for a first guess at a piece's room.
+    const double previewBytesPerRow =
+        rowCount > 0 ? double(preview.rows().bytes()) / double(rowCount) : 0.0;
+    const auto convertPiece = [&](Piece &piece) {
+        Told told(piece.messages);
+        const Listen listen(told);
+        Korvane::ZoneArray state = zoneBefore;
+        piece.made.reserve(std::size_t(piece.rows),
+                           std::size_t(previewBytesPerRow * double(piece.rows))
+                               + std::size_t(piece.rows) * 3 * 12);
+        std::vector<std::string_view> texts(static_cast<std::size_t>(columns), std::string_view());
+        char number[24];
+        std::int64_t n = piece.firstNumber - 1;
+        for (int i = piece.begin; i < piece.end; ++i) {
+            if (!converts(i))
+                continue;
+            const std::string_view pText = preview.cellUtf8(i, pColumn);
+            const std::string_view qText = preview.cellUtf8(i, qColumn);
+            ++n;
+            told.at(n);
+            for (int c = 0; c < columns; ++c) {
+                const int source = layout.source[std::size_t(c)];
+                if (source >= 0)
+                    texts[std::size_t(c)] = preview.cellUtf8(i, source);
+                else if (source == ParsedLayout::kRowNumber)
+                    texts[std::size_t(c)] = integerText(number, n);
+                else
+                    texts[std::size_t(c)] = {};
+            }
+            PointTexts computed;
+            RowStatus status;
+            if (geographic) {
+                computed.longitude = pText;
+                computed.latitude = qText;
+                status = geographicToUtm(computed, state);
+                texts[std::size_t(point.easting)] = computed.easting;
+                texts[std::size_t(point.northing)] = computed.northing;
+                texts[std::size_t(point.zone)] = computed.zone;
+            } else {
+                const std::string_view zone = zoneFromColumn
+                                                  ? preview.cellUtf8(i, int(choices.zoneColumn))
+                                                  : std::string_view(choices.typedZone);
+                computed.easting = pText;
+                computed.northing = qText;
+                computed.zone = zone;
+                Korvane::ZoneArray read{};
+                status = utmToGeographic(computed, ZoneSign::Keep, state, &read);
+                // The zone as read once the row converts ("-19" for "19H",
+                // "UPS N" for the polar grid); else as it was given.
+                if (status == RowStatus::Converted)
+                    computed.setZone(read);
+                texts[std::size_t(point.zone)] =
+                    status == RowStatus::Converted ? computed.zone : TextTable::trimmed(zone);
+                texts[std::size_t(point.longitude)] = computed.longitude;
+                texts[std::size_t(point.latitude)] = computed.latitude;
+            }
+            // Through the core's handler, which is the piece's while it runs.
+            reportRow(status, Report::Lines);
+            // Built once, with every cell computed.
+            if (!piece.made.append(texts, 1))
+                piece.made.append({std::string_view()}, 1);
+            measure(piece.longest, texts);
         }
-        PointTexts point;
-        RowStatus status;
-        if (geographic) {
-            point.longitude = pText;
-            point.latitude = qText;
-            status = geographicToUtm(point);
-            texts[std::size_t(table.point.easting)] = point.easting;
-            texts[std::size_t(table.point.northing)] = point.northing;
-            texts[std::size_t(table.point.zone)] = point.zone;
-        } else {
-            const std::string_view zone = zoneFromColumn
-                                              ? preview.cellUtf8(i, int(choices.zoneColumn))
-                                              : std::string_view(choices.typedZone);
-            point.easting = pText;
-            point.northing = qText;
-            point.zone = zone;
-            status = utmToGeographic(point, ZoneSign::Keep);
-            // The zone as read once the row converts ("-19" for "19H"); else
-            // as it was given.
-            if (status == RowStatus::Converted)
-                point.setZone(Korvane::utmZone);
-            texts[std::size_t(table.point.zone)] =
-                status == RowStatus::Converted ? point.zone : TextTable::trimmed(zone);
-            texts[std::size_t(table.point.longitude)] = point.longitude;
-            texts[std::size_t(table.point.latitude)] = point.latitude;
+        piece.made.shrinkToFit();
+    };
+    Parallel::forEach(count, [&](std::size_t k) { convertPiece(pieces[k]); });
+
+    // Joined in order: rows, widths and messages as one thread going down
+    // the preview would have left them.
+    table.rows.reserveRows(std::size_t(made));
+    for (Piece &piece : pieces) {
+        table.rows.append(std::move(piece.made));
+        for (std::size_t k = 0; k < 3; ++k)
+            longest[k] = std::max(longest[k], piece.longest[k]);
+        for (Message &message : piece.messages) {
+            auto entry = std::find_if(table.messages.begin(), table.messages.end(),
+                                      [&message](const Message &e) { return e.text == message.text; });
+            if (entry == table.messages.end()) {
+                table.messages.push_back({std::move(message.text), 0, {}});
+                entry = table.messages.end() - 1;
+            }
+            entry->count += message.count;
+            for (std::int64_t row : message.first) {
+                if (entry->first.size() < kShownNumbers)
+                    entry->first.push_back(row);
+            }
         }
-        // Through the core's handler, which the collector is while it lives.
-        reportRow(status, Report::Lines);
-        keep();
     }
 
     table.widths.assign(std::size_t(columns), 80);

@@ -69,6 +69,8 @@ struct ParsedTable {
 // empty computed ones, and is told once per text in `messages`; so are the
 // core's messages. Korvane::utmZone and the message handler are left as they
 // were. Choices that missingChoice refuses still give a complete table.
+// Rows are converted in pieces on every core and each is built once; the
+// table and its messages are the same whatever the number of threads.
 ParsedTable convert(const ListboxModel &preview, const Choices &choices);
 
 // Kept in a message: as many row numbers as a pass shows.

@@ -3,8 +3,10 @@
 #include "CoordinateList.h"
 #include "Korvane.h"
 #include "NumberText.h"
+#include "Parallel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace TextTable {
@@ -209,22 +211,147 @@ LineShape lineShape(std::string_view line) noexcept
     return {delimiter, fields};
 }
 
-TableShape scanTable(std::string_view text)
+namespace {
+
+// A piece of the text cut at line boundaries: the first pass tells what the
+// pieces after it need (its lines, delimiter and widest line), the second
+// builds its rows.
+struct Piece {
+    std::string_view text;
+    std::int64_t lines = 0;
+    Delimiter delimiter = Delimiter::None;  // of its last line that had one
+    std::int64_t widest = 0;                // fields + 1 of its widest line
+
+    std::int64_t firstLine = 1;
+    RowStore rows;
+    bool endsInside = false;
+    std::int64_t cut = 0;
+    std::vector<std::int64_t> firstCut;
+};
+
+void scanPiece(Piece &piece)
 {
-    TableShape shape;
-    std::int64_t widest = 0;
-    CoordinateList::LineSplitter lines(text);
+    CoordinateList::LineSplitter lines(piece.text);
     while (!lines.atEnd()) {
         const LineShape line = lineShape(lines.next());
-        ++shape.lines;
+        ++piece.lines;
         if (line.delimiter == Delimiter::None)
             continue;
-        shape.delimiter = line.delimiter;
-        widest = std::max(widest, line.fields + 1);
+        piece.delimiter = line.delimiter;
+        piece.widest = std::max(piece.widest, line.fields + 1);
+    }
+}
+
+std::vector<Piece> scanPieces(std::string_view text, TableShape &shape)
+{
+    // One thread reads the text in one piece.
+    const std::size_t count =
+        Parallel::threads() > 1 ? Parallel::piecesFor(text.size(), 64 * 1024) : 1;
+    const std::vector<std::string_view> cut = Parallel::cutAtLines(text, count);
+    std::vector<Piece> pieces(cut.size());
+    for (std::size_t i = 0; i < cut.size(); ++i)
+        pieces[i].text = cut[i];
+    Parallel::forEach(pieces.size(), [&pieces](std::size_t i) { scanPiece(pieces[i]); });
+    std::int64_t widest = 0;
+    for (Piece &piece : pieces) {
+        piece.firstLine = shape.lines + 1;
+        shape.lines += piece.lines;
+        if (piece.delimiter != Delimiter::None)
+            shape.delimiter = piece.delimiter;
+        widest = std::max(widest, piece.widest);
     }
     shape.capped = widest > kMaxColumns;
     shape.nFields = int(std::min<std::int64_t>(widest, kMaxColumns));
+    return pieces;
+}
+
+std::size_t digits(std::int64_t n) noexcept
+{
+    std::size_t count = 1;
+    for (; n >= 10; n /= 10)
+        ++count;
+    return count;
+}
+
+// The rows of one piece, its first line starting inside a quoted field or not.
+void buildPiece(Piece &piece, const TableShape &shape, bool startsInside, std::size_t shown)
+{
+    piece.rows.clear();
+    piece.cut = 0;
+    piece.firstCut.clear();
+    const std::size_t maxFields = std::size_t(std::max(shape.nFields - 1, 0));
+    // No row holds more than its line and its number, plus what a record
+    // of every column costs; the spare end of the block goes back at the end.
+    const std::size_t columns = maxFields + 1;
+    const std::size_t perRow = digits(piece.firstLine + piece.lines) + 1 + (columns + 7) / 8 + columns;
+    piece.rows.reserve(std::size_t(piece.lines),
+                       piece.text.size() + std::size_t(piece.lines) * perRow);
+
+    std::vector<std::string_view> cells(maxFields + 1);
+    std::vector<std::string> scratch(maxFields + 1);
+    const std::span<std::string_view> fields = std::span(cells).subspan(1);
+    std::string unquoted;
+    char number[24];
+    bool inside = startsInside;
+    std::int64_t k = piece.firstLine - 1;
+    CoordinateList::LineSplitter lines(piece.text);
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.next();
+        ++k;
+        const bool startsHere = inside;
+        inside = endsInsideQuotes(line, shape.delimiter, startsHere);
+        const bool whole = !startsHere && !inside;
+        if (!whole && ++piece.cut <= std::int64_t(shown))
+            piece.firstCut.push_back(k);
+        const int kept = maxFields > 0 ? splitLine(line, shape.delimiter, fields, unquoted) : 0;
+        // The line holds no CR or LF; a tab is in a field only where it is
+        // no delimiter, or inside quotes.
+        if (line.find('\t') != npos
+            && (shape.delimiter != Delimiter::Tab || line.find('"') != npos)) {
+            for (int f = 1; f <= kept; ++f)
+                cells[std::size_t(f)] = cellText(cells[std::size_t(f)], scratch[std::size_t(f)]);
+        }
+        cells[0] = {number, std::size_t(std::to_chars(number, number + sizeof number, k).ptr - number)};
+        // A row over the most a row holds keeps its number only.
+        if (!piece.rows.append(std::span(cells.data(), std::size_t(kept) + 1), whole ? 1 : 0))
+            piece.rows.append({cells[0]}, whole ? 1 : 0);
+    }
+    piece.endsInside = inside;
+    piece.rows.shrinkToFit();
+}
+
+} // namespace
+
+TableShape scanTable(std::string_view text)
+{
+    TableShape shape;
+    scanPieces(text, shape);
     return shape;
+}
+
+Preview readPreview(std::string_view text, std::size_t shown)
+{
+    Preview preview;
+    std::vector<Piece> pieces = scanPieces(text, preview.shape);
+    const TableShape &shape = preview.shape;
+    // Each piece is built as if no quoted field were open where it starts;
+    // the rare piece after one that ends inside quotes is built again.
+    Parallel::forEach(pieces.size(),
+                      [&](std::size_t i) { buildPiece(pieces[i], shape, false, shown); });
+    preview.rows.reserveRows(std::size_t(shape.lines));
+    bool inside = false;
+    for (Piece &piece : pieces) {
+        if (inside)
+            buildPiece(piece, shape, true, shown);
+        inside = piece.endsInside;
+        preview.rows.append(std::move(piece.rows));
+        preview.cutLines += piece.cut;
+        for (std::int64_t k : piece.firstCut) {
+            if (preview.firstCut.size() < shown)
+                preview.firstCut.push_back(k);
+        }
+    }
+    return preview;
 }
 
 std::string_view trimmed(std::string_view text) noexcept
@@ -317,12 +444,14 @@ int splitLine(std::string_view line, Delimiter delimiter, std::span<std::string_
 
 std::string_view cellText(std::string_view text, std::string &scratch)
 {
-    if (text.find_first_of("\t\r\n") == npos)
+    const auto isBreak = [](char c) { return c == '\t' || c == '\r' || c == '\n'; };
+    const auto first = std::find_if(text.begin(), text.end(), isBreak);
+    if (first == text.end())
         return text;
     scratch.assign(text);
-    for (char &c : scratch) {
-        if (c == '\t' || c == '\r' || c == '\n')
-            c = ' ';
+    for (auto c = scratch.begin() + (first - text.begin()); c != scratch.end(); ++c) {
+        if (isBreak(*c))
+            *c = ' ';
     }
     return scratch;
 }

@@ -12,6 +12,8 @@
 // and endsInsideQuotes finds the lines of such a cell.
 #pragma once
 
+#include "RowStore.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -51,6 +53,20 @@ struct TableShape {
 
 // The first pass over the whole text: lines end with CR LF, LF or CR.
 TableShape scanTable(std::string_view text);
+
+// The preview of a whole text: one row per line, its number in column 0,
+// checked unless a quoted field runs over its line break (endsInsideQuotes),
+// then its fields as splitLine and cellText make them, at most
+// shape.nFields - 1. Rows are built once each, in pieces on every core, and
+// come out the same whatever the number of threads.
+struct Preview {
+    TableShape shape;
+    RowStore rows;
+    // The lines left unchecked, and the first `shown` of their numbers.
+    std::int64_t cutLines = 0;
+    std::vector<std::int64_t> firstCut;
+};
+Preview readPreview(std::string_view text, std::size_t shown);
 
 // Spaces, tabs and the other ASCII white space removed from both ends.
 std::string_view trimmed(std::string_view text) noexcept;

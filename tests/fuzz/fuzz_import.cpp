@@ -69,32 +69,30 @@ void checkLayout(FuzzedDataProvider &in)
 // The preview as the window fills it, then Okay with fuzzed choices.
 void checkOkay(FuzzedDataProvider &in, std::string_view text, const TextTable::TableShape &shape)
 {
+    TextTable::Preview made = TextTable::readPreview(text, 3);
+    check(made.shape.delimiter == shape.delimiter && made.shape.nFields == shape.nFields
+              && made.shape.lines == shape.lines,
+          "the preview has the shape of the first pass");
+    check(made.rows.size() == std::size_t(shape.lines), "one row per line");
+    check(made.cutLines >= std::int64_t(made.firstCut.size()) && made.firstCut.size() <= 3,
+          "cut lines counted");
+    std::int64_t unchecked = 0;
+    for (std::size_t r = 0; r < made.rows.size(); ++r) {
+        check(made.rows.columns(r) >= 1 && made.rows.columns(r) <= std::max(shape.nFields, 1),
+              "cells fit the preview");
+        check(made.rows.text(r, 0) == std::to_string(r + 1), "rows numbered by line");
+        unchecked += made.rows.check(r, 0) ? 0 : 1;
+        for (int c = 1; c < made.rows.columns(r); ++c)
+            check(!holdsBreak(made.rows.text(r, c)), "cells hold no breaks");
+    }
+    check(unchecked == made.cutLines, "the lines told are the lines unchecked");
+
     ListboxModel preview;
     const int columns = std::max(shape.nFields, 1);
     preview.setColumns(columns);
-    std::vector<std::string_view> cells(static_cast<std::size_t>(columns), std::string_view());
-    std::vector<std::string> scratch(static_cast<std::size_t>(columns), std::string());
-    std::string unquoted;
-    std::size_t start = 0;
-    int lineNumber = 0;
-    while (start < text.size() && lineNumber < 200) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        const int kept = columns > 1 ? TextTable::splitLine(line, shape.delimiter,
-                                                             std::span(cells).subspan(1), unquoted)
-                                     : 0;
-        for (int f = 1; f <= kept; ++f)
-            cells[std::size_t(f)] = TextTable::cellText(cells[std::size_t(f)], scratch[std::size_t(f)]);
-        const std::string number = std::to_string(++lineNumber);
-        cells[0] = number;
-        const int row = preview.rowCount();
-        preview.appendRow();
-        preview.setCellsUtf8(row, 0, std::span(cells.data(), std::size_t(kept) + 1));
-        preview.setCellCheck(row, 0, in.ConsumeBool() || in.remaining_bytes() == 0);
-        start = end + 1;
-    }
+    preview.replaceRows(std::move(made.rows));
+    for (int row = 0; row < preview.rowCount() && in.remaining_bytes() > 0; ++row)
+        preview.setCellCheck(row, 0, in.ConsumeBool());
 
     ImportTable::Choices choices;
     choices.firstRow = in.ConsumeIntegralInRange<std::int64_t>(-1, 4);

@@ -158,6 +158,7 @@ private slots:
     void dmsColumns();
     void cellOverALineBreak();
     void utmZoneLetters();
+    void polarRowsKeepTheirZone();
     void okayWaitsForTheColumns();
     void openDialogOffersTables();
 
@@ -1105,6 +1106,29 @@ void TestImport::utmZoneLetters()
     QCOMPARE(parsedRow(6).mid(1), (QStringList{"19", "346000", "abc", "19", "", "", "bad northing"}));
     QCOMPARE(ui->messages, (QStringList{invalidZone + " (1 row: 5)", unableToTranslate + " (1 row: 5)",
                                         "Not a coordinate (1 row: 6)"}));
+}
+
+void TestImport::polarRowsKeepTheirZone()
+{
+    // A polar row after a grid row: its zone cell names the polar grid, not
+    // the zone of the row before.
+    QVERIFY(import(writeFile("p.csv", "Zone,E,N\n18,500000,4500000\nUPS N,2000000,1500000\n"
+                                      "UPS S,2100000,2000000\n"),
+                   Choose{{}, "UTM", "2", "3", "1"}));
+    QCOMPARE(ui->messages, QStringList());
+    QCOMPARE(w->Listbox2->rowCount(), 4);
+    QCOMPARE(w->Listbox2->cell(1, 4), QStringLiteral("18"));
+    QCOMPARE(w->Listbox2->cell(2, 4), QStringLiteral("UPS N"));
+    QCOMPARE(w->Listbox2->cell(3, 4), QStringLiteral("UPS S"));
+    for (int r = 2; r <= 3; ++r) {
+        double latitude, longitude;
+        GeographicLib::UTMUPS::Reverse(0, r == 2, textToNumber(w->Listbox2->cell(r, 2)),
+                                       textToNumber(w->Listbox2->cell(r, 3)), latitude, longitude);
+        QVERIFY2(std::abs(textToNumber(w->Listbox2->cell(r, 5)) - longitude) < 1e-7,
+                 qPrintable(w->Listbox2->cell(r, 5)));
+        QVERIFY2(std::abs(textToNumber(w->Listbox2->cell(r, 6)) - latitude) < 1e-7,
+                 qPrintable(w->Listbox2->cell(r, 6)));
+    }
 }
 
 void TestImport::okayWaitsForTheColumns()

@@ -1,9 +1,14 @@
 // The text side of the import: delimiters, widths, splitting, cell texts and
 // the row layout of the Parsed File table.
+#include "ImportTable.h"
+#include "Korvane.h"
+#include "ListboxModel.h"
+#include "Parallel.h"
 #include "TextTable.h"
 
 #include <QTest>
 
+#include <cstdint>
 #include <string>
 
 using namespace TextTable;
@@ -28,6 +33,84 @@ QStringList split(const QByteArray &line, Delimiter delimiter, int room)
     return texts;
 }
 
+QStringList dump(const RowStore &rows)
+{
+    QStringList out;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        QByteArray row = QByteArray::number(rows.columns(r)) + ':';
+        for (int c = 0; c < rows.columns(r); ++c) {
+            const std::string_view text = rows.text(r, c);
+            row += (rows.check(r, c) ? "+" : "") + QByteArray(text.data(), qsizetype(text.size())) + '|';
+        }
+        out << QString::fromLatin1(row);
+    }
+    return out;
+}
+
+QStringList dump(const std::vector<ImportTable::Message> &messages)
+{
+    QStringList out;
+    for (const ImportTable::Message &m : messages) {
+        QString line = QString::fromStdString(m.text) + QStringLiteral(" x%1:").arg(m.count);
+        for (std::int64_t row : m.first)
+            line += QStringLiteral(" %1").arg(row);
+        out << line;
+    }
+    return out;
+}
+
+// Lines of every kind the import meets, from a fixed seed: quoted fields
+// (with delimiters, doubled quotes and tabs inside), other delimiters, blank
+// and over-wide lines, CR, LF and CR LF endings, coordinates that do not
+// read, lie outside the grid or in the polar grid, and a quoted field open
+// over the middle third of the text.
+QByteArray variedTable(int lines)
+{
+    std::uint32_t seed = 20240611;
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    const char *zones[] = {"18", "-18", "19H", "UPS N", "UPS S", "62", "x", "", "60", "1"};
+    QByteArray out = "name,lat,lon,zone,easting,northing\n";
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray lat = QByteArray::number(-90 + next(18001) * 0.01, 'f', 2);
+        const QByteArray lon = QByteArray::number(-180 + next(36001) * 0.01, 'f', 2);
+        const QByteArray zone = zones[next(10)];
+        const QByteArray easting = next(9) == 0 ? QByteArray("2000000")
+                                                : QByteArray::number(100000 + next(800000));
+        const QByteArray northing = QByteArray::number(next(9300000));
+        const QByteArray rest = "," + zone + "," + easting + "," + northing;
+        QByteArray line = "site" + QByteArray::number(i) + "," + lat + "," + lon + rest;
+        const bool middle = i >= lines / 3 && i < 2 * lines / 3;
+        if (i == lines / 3)
+            line = "open,\"a field over many lines";
+        else if (i == 2 * lines / 3)
+            line = "closed here\"," + lat + "," + lon + rest;
+        else if (!middle || next(2) == 0) {
+            switch (next(14)) {
+            case 0: line = ""; break;
+            case 1: line = "\"quoted, name\"," + lat + "," + lon + rest; break;
+            case 2: line = "\"say \"\"hi\"\"\tthere\"," + lat + "," + lon + rest; break;
+            case 3: line = "bad,abc," + lon + rest; break;
+            case 4: line = "far,95," + lon + rest; break;
+            case 5: line = "a;b;" + lat + ";" + lon; break;
+            case 6: line = "t\t" + lat + "\t" + lon + "\t" + zone; break;
+            case 7: line = "  spaced   " + lat + "  " + lon + "  "; break;
+            case 8: line = "wide" + QByteArray(next(80), ','); break;
+            case 9: line = "gap,," + lon + rest; break;
+            case 10: line = "tabbed\tname," + lat + "," + lon + rest; break;
+            default: break;
+            }
+        }
+        if (middle && i != lines / 3 && line.contains('"'))
+            line.replace('"', '\'');
+        const std::uint32_t ending = next(12);
+        out += line + (ending == 0 ? "\r" : ending == 1 ? "\r\n" : "\n");
+    }
+    return out;
+}
+
 } // namespace
 
 class TestTextTable : public QObject {
@@ -44,6 +127,8 @@ private slots:
     void quotesOverLineBreaks();
     void cellTexts_data();
     void cellTexts();
+    void previewRows();
+    void sameOnOneThreadAndMany();
     void layouts_data();
     void layouts();
     void layoutKinds();
@@ -262,6 +347,106 @@ void TestTextTable::cellTexts()
     std::string scratch;
     const std::string_view out = cellText(view(text), scratch);
     QCOMPARE(QByteArray(out.data(), qsizetype(out.size())), expected);
+}
+
+void TestTextTable::previewRows()
+{
+    const QByteArray text("Name,Lon,Lat\r\n\"A, b\",\"x\ty\",3\rP,\"over\nthe break\",4\n"
+                          "t\tu,,\n\nlast,1,2,3,4");
+    const Preview preview = readPreview(view(text), 1);
+    QCOMPARE(preview.shape.delimiter, Delimiter::Comma);
+    QCOMPARE(preview.shape.nFields, 6);
+    QCOMPARE(dump(preview.rows), (QStringList{
+                                     "4:+1|Name|Lon|Lat|",
+                                     "4:+2|A, b|x y|3|",
+                                     "3:3|P|over|",
+                                     "3:4|the break\"|4|",
+                                     "4:+5|t u|||",
+                                     "2:+6||",
+                                     "6:+7|last|1|2|3|4|",
+                                 }));
+    QCOMPARE(preview.cutLines, 2);
+    QCOMPARE(preview.firstCut, (std::vector<std::int64_t>{3}));
+}
+
+// The preview and Okay run in pieces on several threads; what they make must
+// not depend on how many.
+void TestTextTable::sameOnOneThreadAndMany()
+{
+    const Korvane::State state = Korvane::saveState();
+    Korvane::selectDatum(0);
+    Korvane::utmZone = {0, 0, 0};
+    const QByteArray text = variedTable(6000);
+
+    struct Run {
+        QStringList preview;
+        std::int64_t cutLines;
+        std::vector<std::int64_t> firstCut;
+        std::vector<QStringList> tables;
+        std::vector<std::vector<int>> widths;
+        std::vector<QStringList> messages;
+    };
+    const auto run = [&text](int threads) {
+        Parallel::setThreads(threads);
+        Preview preview = readPreview(view(text), 3);
+        Run r{dump(preview.rows), preview.cutLines, preview.firstCut, {}, {}, {}};
+        ListboxModel model;
+        model.setColumns(std::max(preview.shape.nFields, 1));
+        model.replaceRows(std::move(preview.rows));
+
+        ImportTable::Choices geographic;
+        geographic.firstRow = 1;
+        geographic.p = 3;
+        geographic.q = 2;
+        ImportTable::Choices zoneColumn;
+        zoneColumn.firstRow = 1;
+        zoneColumn.kind = Kind::Utm;
+        zoneColumn.p = 5;
+        zoneColumn.q = 6;
+        zoneColumn.zoneColumn = 4;
+        ImportTable::Choices typedZone = zoneColumn;
+        typedZone.firstRow = 0;
+        typedZone.zoneColumn = 0;
+        typedZone.typedZone = "19H";
+        for (const ImportTable::Choices *choices : {&geographic, &zoneColumn, &typedZone}) {
+            const ImportTable::ParsedTable table = ImportTable::convert(model, *choices);
+            r.tables.push_back(dump(table.rows));
+            r.widths.push_back(table.widths);
+            r.messages.push_back(dump(table.messages));
+        }
+        // A fixed zone makes the core speak of points too far from it.
+        Korvane::FixedUTMZone = true;
+        Korvane::utmZone = {0, 30, 15};
+        const ImportTable::ParsedTable fixed = ImportTable::convert(model, geographic);
+        Korvane::FixedUTMZone = false;
+        Korvane::utmZone = {0, 0, 0};
+        r.tables.push_back(dump(fixed.rows));
+        r.widths.push_back(fixed.widths);
+        r.messages.push_back(dump(fixed.messages));
+        return r;
+    };
+    const Run one = run(1);
+    const Run many = run(0);
+    const Run three = run(3);
+    Parallel::setThreads(0);
+    Korvane::restoreState(state);
+
+    // The text holds what the comparison is about.
+    QVERIFY(one.preview.size() > 5900);
+    QVERIFY(one.cutLines > 1000);
+    QVERIFY(one.messages[0].size() >= 2);
+    QVERIFY(one.messages[1].size() >= 3);
+    QVERIFY(one.messages[3].size() > one.messages[0].size());
+    for (const Run *other : {&many, &three}) {
+        QCOMPARE(other->preview, one.preview);
+        QCOMPARE(other->cutLines, one.cutLines);
+        QCOMPARE(other->firstCut, one.firstCut);
+        for (std::size_t k = 0; k < one.tables.size(); ++k) {
+            QCOMPARE(other->tables[k], one.tables[k]);
+            QCOMPARE(other->widths[k], one.widths[k]);
+            QCOMPARE(other->messages[k], one.messages[k]);
+        }
+    }
 }
 
 void TestTextTable::layouts_data()
