@@ -346,6 +346,34 @@ bool ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_
     return true;
 }
 
+bool ListboxModel::Writer::setCellsUtf8(int row, int first,
+                                        std::span<const std::string_view> texts)
+{
+    ListboxModel &model = *m_model;
+    if (texts.empty() || !model.contains(row, first))
+        return false;
+    texts = texts.first(std::min<std::size_t>(texts.size(), std::size_t(model.m_columns - first)));
+    if (!model.m_rows.setTexts(std::size_t(row), first, texts, model.m_rowTextLimit, m_records))
+        return false;
+    m_top = std::min(m_top, row);
+    m_bottom = std::max(m_bottom, row);
+    m_left = std::min(m_left, first);
+    m_right = std::max(m_right, first + int(texts.size()) - 1);
+    return true;
+}
+
+void ListboxModel::join(Writer &writer)
+{
+    m_rows.append(std::move(writer.m_records));
+    if (writer.m_bottom >= 0)
+        announceCells(writer.m_top, writer.m_bottom, writer.m_left, writer.m_right,
+                      Changed::Text);
+    writer.m_top = writer.m_left = INT_MAX;
+    writer.m_bottom = writer.m_right = -1;
+    if (!inBatch())
+        m_rows.compactIfWasteful();
+}
+
 void ListboxModel::setCellCheck(int row, int column, bool checked)
 {
     if (!contains(row, column))

@@ -280,6 +280,12 @@ void RowStore::appendCopy(const RowStore &other, std::size_t row)
 bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_view> texts,
                         std::size_t limit)
 {
+    return setTexts(row, first, texts, limit, *this);
+}
+
+bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_view> texts,
+                        std::size_t limit, RowStore &records)
+{
     if (row >= m_rows.size() || first < 0)
         return false;
     const unsigned char *old = m_rows[row];
@@ -291,11 +297,12 @@ bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_
         same = column < oldColumns ? Record(old).cell(column) == texts[i] : texts[i].empty();
     }
     return same || rewrite(row, std::max(oldColumns, std::size_t(first) + texts.size()),
-                           std::size_t(first), texts, limit);
+                           std::size_t(first), texts, limit, records);
 }
 
 bool RowStore::rewrite(std::size_t row, std::size_t n, std::size_t first,
-                       std::span<const std::string_view> texts, std::size_t limit)
+                       std::span<const std::string_view> texts, std::size_t limit,
+                       RowStore &records)
 {
     const unsigned char *old = m_rows[row];
     const std::size_t oldColumns = old ? Record(old).columns : 0;
@@ -326,8 +333,8 @@ bool RowStore::rewrite(std::size_t row, std::size_t n, std::size_t first,
     }
     // The new record is written before the old one is let go: the texts
     // may be cells of the old one. Records never move until compact().
-    m_rows[row] = n ? writeRecord(cells, checks, total) : nullptr;
-    m_waste += old ? Record(old).bytes() : 0;
+    m_rows[row] = n ? records.writeRecord(cells, checks, total) : nullptr;
+    records.m_waste += old ? Record(old).bytes() : 0;
     return true;
 }
 
@@ -338,7 +345,7 @@ void RowStore::setCheck(std::size_t row, int column, bool checked)
     if (std::size_t(column) >= std::size_t(columns(row))) {
         if (!checked)
             return;
-        rewrite(row, std::size_t(column) + 1, 0, {}, kMaxText);  // the text stays: always fits
+        rewrite(row, std::size_t(column) + 1, 0, {}, kMaxText, *this);  // the text stays: always fits
     }
     const Record r(m_rows[row]);
     auto *byte = const_cast<unsigned char *>(r.checks + column / 8);

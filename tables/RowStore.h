@@ -69,6 +69,15 @@ public:
     {
         return setTexts(row, column, std::span(&text, 1), limit);
     }
+    // The same, for a pass that rewrites rows on several threads at once:
+    // the new record goes into the blocks of `records`, a store of the
+    // thread's own that holds no rows, and the old one counts as its waste.
+    // Only m_rows[row] of this store changes, so threads that rewrite
+    // different rows may run together as long as nothing else changes the
+    // store. Once they are done, append(std::move(records)) hands the blocks
+    // to this store; until then the rows written point into them.
+    bool setTexts(std::size_t row, int first, std::span<const std::string_view> texts,
+                  std::size_t limit, RowStore &records);
     void setCheck(std::size_t row, int column, bool checked);
     // Drops the cells from `columns` on, in every row.
     void truncate(int columns);
@@ -114,7 +123,7 @@ private:
     static std::size_t recordSize(std::span<const std::size_t> sizes);
     unsigned char *allocate(std::size_t bytes);
     bool rewrite(std::size_t row, std::size_t columns, std::size_t first,
-                 std::span<const std::string_view> texts, std::size_t limit);
+                 std::span<const std::string_view> texts, std::size_t limit, RowStore &records);
     unsigned char *writeRecord(std::span<const std::string_view> texts,
                                std::span<const unsigned char> checks, std::size_t textBytes);
 
