@@ -210,6 +210,11 @@ void ListboxModel::joinRowRuns(std::vector<RowRun> &runs, int rowCount)
 int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
 {
     joinRowRuns(runs, rowCount());
+    return removeJoinedRuns(runs, nullptr);
+}
+
+int ListboxModel::removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *taken)
+{
     if (runs.empty())
         return 0;
 
@@ -218,6 +223,8 @@ int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
         removed += run.count;
 
     if (!inBatch() && runs.size() <= kRunsAnnouncedOneByOne) {
+        if (taken)
+            *taken = m_rows.copy(runs);
         // From the last run up, so that the rows of the others stay where they are.
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
             beginRemoveRows(QModelIndex(), run->first, run->first + run->count - 1);
@@ -231,7 +238,16 @@ int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
     if (announce)
         beginResetModel();
     // Every kept row moves down once, over the rows that go.
-    m_rows.erase(runs);
+    try {
+        if (taken)
+            *taken = m_rows.take(runs);
+        else
+            m_rows.erase(runs);
+    } catch (...) {
+        if (announce)
+            endResetModel();
+        throw;
+    }
     if (announce)
         endResetModel();
     return removed;
@@ -240,10 +256,8 @@ int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
 RowStore ListboxModel::takeRowRuns(std::vector<RowRun> &runs)
 {
     joinRowRuns(runs, rowCount());
-    if (runs.empty())
-        return {};
-    RowStore taken = m_rows.copy(runs);
-    removeRowRuns(runs);
+    RowStore taken;
+    removeJoinedRuns(runs, &taken);
     return taken;
 }
 

@@ -147,6 +147,8 @@ public:
 
 private:
     enum class Changed { Text, Check, Any };
+    // removeRowRuns on joined runs; the rows removed go into `taken` if given.
+    int removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *taken);
     // Cells of rows top to bottom, columns left to right: now, or at the end of
     // the batch.
     void announceCells(int top, int bottom, int left, int right, Changed what);

@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <optional>
 
@@ -105,6 +106,7 @@ private slots:
     void rowsRemovedAndCleared();
     void batchAnnouncesOnceAtEnd();
     void cellsMatchReferenceAfterRandomEdits();
+    void rowsTakenInOneSweep();
     void selection();
     void hugeCellsDrawnAndEditedInPart();
     void breaksEnteringEditorBecomeSpaces_data();
@@ -621,6 +623,36 @@ void TestListbox::cellsMatchReferenceAfterRandomEdits()
             const bool on = pick(2);
             box.setCellCheck(row, column, on);
             checks[row][column] = on;
+        } else if (action < 90) {
+            // Runs of rows taken out, as a deletion does, and put back half
+            // of the time, as its undo does.
+            std::vector<ListboxModel::RowRun> runs;
+            for (int k = 1 + pick(3 * int(ListboxModel::kRunsAnnouncedOneByOne)); k > 0; --k)
+                runs.push_back({pick(texts.size()), 1 + pick(3)});
+            ListboxModel &model = box.tableModel();
+            RowStore taken = model.takeRowRuns(runs);
+            std::size_t next = 0;
+            for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+                next += std::size_t(run->count);
+            QCOMPARE(taken.size(), next);
+            next = 0;
+            for (const auto &run : runs) {
+                for (int r = run.first; r < run.first + run.count; ++r, ++next)
+                    for (int c = 0; c < columns; ++c)
+                        QCOMPARE(QString::fromUtf8(taken.text(next, c).data(),
+                                                   qsizetype(taken.text(next, c).size())),
+                                 texts[r][c]);
+            }
+            if (pick(2)) {
+                model.insertRowRuns(runs, std::move(taken));
+            } else {
+                for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+                    texts.remove(run->first, run->count);
+                    checks.remove(run->first, run->count);
+                }
+                if (texts.isEmpty())
+                    addRow();
+            }
         } else if (action < 92) {
             if (texts.size() > 1) {
                 box.removeRow(row);
@@ -663,6 +695,54 @@ void TestListbox::cellsMatchReferenceAfterRandomEdits()
     QCOMPARE(box.cell(0, columns), QString());
     QVERIFY(!box.cellCheck(0, -1));
     QCOMPARE(box.rowCount(), texts.size());
+}
+
+// Taking rows out of a large table in one sweep: the rows taken and those
+// left are whole, and the blocks of the rows that went are let go.
+void TestListbox::rowsTakenInOneSweep()
+{
+    ListboxModel model;
+    model.setColumns(3);
+    const auto rowText = [](int row, int column) {
+        return std::to_string(row) + std::string(40 + row % 50, char('a' + column)) + "é";
+    };
+    constexpr int kRows = 6000;
+    for (int row = 0; row < kRows; ++row) {
+        model.appendRow();
+        const std::string a = rowText(row, 0), b = rowText(row, 1), c = rowText(row, 2);
+        model.setCellsUtf8(row, 0, {a, b, c});
+        model.setCellCheck(row, row % 3, true);
+    }
+    for (const int step : {kRows, 2, 5}) {
+        // Every row, every other row, and every fifth, of the rows as built.
+        ListboxModel copy;
+        copy.setColumns(3);
+        RowStore rows = model.rows().copy(std::vector<ListboxModel::RowRun>{{0, kRows}});
+        copy.replaceRows(std::move(rows));
+        std::vector<ListboxModel::RowRun> runs;
+        for (int row = 0; row < kRows; row += step)
+            runs.push_back({row, 1});
+        if (step == kRows)
+            runs = {{0, kRows}};
+        const std::size_t before = copy.rows().bytes();
+        const RowStore taken = copy.takeRowRuns(runs);
+        int next = 0, kept = 0;
+        for (int row = 0; row < kRows; ++row) {
+            const bool went = step == kRows || row % step == 0;
+            const RowStore &store = went ? taken : copy.rows();
+            const std::size_t at = std::size_t(went ? next++ : kept++);
+            for (int column = 0; column < 3; ++column) {
+                QCOMPARE(store.text(at, column), std::string_view(rowText(row, column)));
+                QCOMPARE(store.check(at, column), column == row % 3);
+            }
+        }
+        QCOMPARE(int(taken.size()), next);
+        QCOMPARE(copy.rowCount(), kept);
+        // When over half the table went, what stays holds no more than its
+        // own rows and a little.
+        if (step != 5)
+            QVERIFY(copy.rows().bytes() <= before * std::size_t(kept) / kRows + before / 8);
+    }
 }
 
 void TestListbox::selection()
