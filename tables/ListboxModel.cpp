@@ -223,13 +223,27 @@ int ListboxModel::removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *ta
         removed += run.count;
 
     if (!inBatch() && runs.size() <= kRunsAnnouncedOneByOne) {
-        if (taken)
-            *taken = m_rows.copy(runs);
         // From the last run up, so that the rows of the others stay where they are.
+        std::vector<RowStore> parts;
+        parts.reserve(runs.size());
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const std::span one(&*run, 1);
+            // A run's rows are copied before the views hear of their going;
+            // every row of the table moves out as it is.
+            const bool all = run->count == rowCount();
+            RowStore part = taken && !all ? m_rows.copy(one) : RowStore();
             beginRemoveRows(QModelIndex(), run->first, run->first + run->count - 1);
-            m_rows.erase(std::span(&*run, 1));
+            if (taken && all) {
+                part.swap(m_rows);
+            } else {
+                m_rows.erase(one);
+            }
             endRemoveRows();
+            parts.push_back(std::move(part));
+        }
+        if (taken) {
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+                taken->append(std::move(*part));
         }
         return removed;
     }

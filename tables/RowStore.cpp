@@ -1,5 +1,7 @@
 #include "RowStore.h"
 
+#include "Parallel.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -499,34 +501,44 @@ RowStore RowStore::take(std::span<const RowRun> runs)
             kept.m_blockBytes = keptBytes;
         }
     }
-    // Rows before the next run stay (copied into `kept`, or moved up in
-    // place); the run's rows go into `taken`.
-    std::size_t out = std::size_t(runs.front().first);
-    const auto keep = [&](std::size_t from, std::size_t to) {
-        if (compacting) {
-            for (std::size_t i = from; i < to; ++i)
-                kept.appendCopy(*this, i);
-        } else {
-            std::copy(m_rows.begin() + std::ptrdiff_t(from), m_rows.begin() + std::ptrdiff_t(to),
-                      m_rows.begin() + std::ptrdiff_t(out));
-            out += to - from;
-        }
-    };
-    if (compacting)
-        keep(0, std::size_t(runs.front().first));
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const auto first = std::size_t(runs[r].first);
-        const std::size_t end = first + std::size_t(runs[r].count);
-        for (std::size_t i = first; i < end; ++i)
-            taken.appendCopy(*this, i);
-        keep(end, r + 1 < runs.size() ? std::size_t(runs[r + 1].first) : m_rows.size());
-    }
     if (compacting) {
-        swap(kept);
+        // The rows taken and the rows kept are copied side by side, each
+        // into its own store.
+        Parallel::forEach(2, [&](std::size_t part) {
+            if (part == 0) {
+                for (const RowRun &run : runs)
+                    for (int i = run.first; i < run.first + run.count; ++i)
+                        taken.appendCopy(*this, std::size_t(i));
+                return;
+            }
+            std::size_t from = 0;
+            for (const RowRun &run : runs) {
+                for (std::size_t i = from; i < std::size_t(run.first); ++i)
+                    kept.appendCopy(*this, i);
+                from = std::size_t(run.first + run.count);
+            }
+            for (std::size_t i = from; i < m_rows.size(); ++i)
+                kept.appendCopy(*this, i);
+        });
     } else {
+        // The rows kept move up in place over those taken.
+        std::size_t out = std::size_t(runs.front().first);
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto first = std::size_t(runs[r].first);
+            const std::size_t end = first + std::size_t(runs[r].count);
+            for (std::size_t i = first; i < end; ++i)
+                taken.appendCopy(*this, i);
+            const std::size_t next = r + 1 < runs.size() ? std::size_t(runs[r + 1].first) : m_rows.size();
+            out = std::size_t(std::copy(m_rows.begin() + std::ptrdiff_t(end),
+                                        m_rows.begin() + std::ptrdiff_t(next),
+                                        m_rows.begin() + std::ptrdiff_t(out))
+                              - m_rows.begin());
+        }
         m_rows.erase(m_rows.begin() + std::ptrdiff_t(out), m_rows.end());
         m_waste += bytes;
     }
+    if (compacting)
+        swap(kept);
     return taken;
 }
 
