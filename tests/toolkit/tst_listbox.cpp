@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -713,22 +714,23 @@ void TestListbox::rowsTakenInOneSweep()
         model.setCellsUtf8(row, 0, {a, b, c});
         model.setCellCheck(row, row % 3, true);
     }
-    for (const int step : {kRows, 2, 5}) {
-        // Every row, every other row, and every fifth, of the rows as built.
+    // Every row, two rows of three, and one of five, of the rows as built.
+    const std::function<bool(int)> patterns[] = {
+        [](int) { return true; }, [](int row) { return row % 3 != 0; },
+        [](int row) { return row % 5 == 0; }};
+    for (const auto &goes : patterns) {
         ListboxModel copy;
         copy.setColumns(3);
-        RowStore rows = model.rows().copy(std::vector<ListboxModel::RowRun>{{0, kRows}});
-        copy.replaceRows(std::move(rows));
+        copy.replaceRows(model.rows().copy(std::vector<ListboxModel::RowRun>{{0, kRows}}));
         std::vector<ListboxModel::RowRun> runs;
-        for (int row = 0; row < kRows; row += step)
-            runs.push_back({row, 1});
-        if (step == kRows)
-            runs = {{0, kRows}};
+        for (int row = 0; row < kRows; ++row)
+            if (goes(row))
+                runs.push_back({row, 1});
         const std::size_t before = copy.rows().bytes();
         const RowStore taken = copy.takeRowRuns(runs);
         int next = 0, kept = 0;
         for (int row = 0; row < kRows; ++row) {
-            const bool went = step == kRows || row % step == 0;
+            const bool went = goes(row);
             const RowStore &store = went ? taken : copy.rows();
             const std::size_t at = std::size_t(went ? next++ : kept++);
             for (int column = 0; column < 3; ++column) {
@@ -739,8 +741,8 @@ void TestListbox::rowsTakenInOneSweep()
         QCOMPARE(int(taken.size()), next);
         QCOMPARE(copy.rowCount(), kept);
         // When over half the table went, what stays holds no more than its
-        // own rows and a little.
-        if (step != 5)
+        // own rows and a little; otherwise nothing moved.
+        if (next > kRows / 2)
             QVERIFY(copy.rows().bytes() <= before * std::size_t(kept) / kRows + before / 8);
     }
 }
