@@ -1,5 +1,7 @@
 // "delete row" on a table of a million rows, every row selected (Ctrl+A) and
-// every other row selected, against filling the same table in the same run.
+// every other row selected, against filling the same table in the same run;
+// wall and CPU time of the whole process (the rows go on every core). And
+// the resident memory of the rows, before and after they are deleted.
 #include "GuiBenchMain.h"
 #include "Korvane.h"
 #include "Listbox.h"
@@ -10,6 +12,8 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QUndoStack>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -90,32 +94,84 @@ void deleteSelected(benchmark::State &state, bool everyOther)
     record(state);
 }
 
-void BM_DeleteAll(benchmark::State &state) { deleteSelected(state, false); }
+// Resident memory of the process, in bytes.
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+void BM_DeleteAll(benchmark::State &state)
+{
+    deleteSelected(state, false);
+    // What the rows hold in memory, and whether it goes back to the system
+    // once the rows are gone and no undo step keeps them.
+    Window1 &w = window();
+    Listbox &list = *w.Listbox1;
+    w.undoStack->clear();
+    list.deleteAllRows();
+    const double empty = residentBytes();
+    fill(list);
+    const double filled = residentBytes();
+    list.selectAll();
+    w.PushButton2_Action();
+    const double deleted = residentBytes();
+    w.undoStack->clear();
+    const double dropped = residentBytes();
+    state.counters["rss_filled_MB"] = filled / 1e6;
+    state.counters["rss_deleted_MB"] = deleted / 1e6;   // the undo step holds the rows
+    state.counters["rss_dropped_MB"] = dropped / 1e6;  // the history cleared
+    state.counters["rss_bytes_per_row"] = (filled - empty) / kRows;
+    state.counters["rss_left_per_row"] = (dropped - empty) / kRows;
+}
 void BM_DeleteEveryOther(benchmark::State &state) { deleteSelected(state, true); }
 
-BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteEveryOther)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_DeleteAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_DeleteEveryOther)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 class Ratios : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
+        for (const Run &run : runs) {
             if (const auto it = run.counters.find("ns_per_row"); it != run.counters.end())
                 m_ns[run.benchmark_name()] = it->second.value * 1e9;
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m_wall[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e3 / unit;
+            m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime() * 1e3 / unit;
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const char *name : {"BM_DeleteAll", "BM_DeleteEveryOther"})
-            std::printf("%-20s %7.1f ns/row = %5.2fx BM_Fill (goal <= 2x)\n", name, m_ns[name],
-                        m_ns[name] / m_ns["BM_Fill"]);
+        const std::string fill = named("BM_Fill");
+        for (const char *name : {"BM_DeleteAll", "BM_DeleteEveryOther"}) {
+            const std::string run = named(name);
+            if (run.empty() || fill.empty())
+                continue;
+            std::printf("%-20s %7.1f ns/row wall (%6.1f ms wall, %6.1f ms CPU) = %5.2fx the "
+                        "wall time of BM_Fill (%6.1f ms wall, %6.1f ms CPU)\n",
+                        name, m_ns[run], m_wall[run], m_cpu[run], m_ns[run] / m_ns[fill],
+                        m_wall[fill], m_cpu[fill]);
+        }
     }
 
 private:
-    std::map<std::string, double> m_ns;
+    // The run whose name starts so ("BM_Fill/process_time/real_time").
+    std::string named(const std::string &start) const
+    {
+        const auto it = m_ns.lower_bound(start);
+        return it != m_ns.end() && it->first.rfind(start, 0) == 0 ? it->first : std::string();
+    }
+
+    std::map<std::string, double> m_ns, m_wall, m_cpu;
 };
 
 } // namespace

@@ -1,20 +1,30 @@
-// The zone commands and the zone map at size: "Variable" over a million rows
-// of the entry table against the datum pass over the same rows, and a frame
-// of the zone map while its scroll bars move across a 2400 x 1200 picture
-// against a bare copy of the visible part of the picture.
+// The zone commands and the zone map at size: the datum pass, "Fixed" and
+// "Variable" over a million rows of the entry table, each a change of every
+// row (the datum alternates, Fixed starts from Variable and Variable from
+// Fixed), on one thread and on every core in the same run; and a frame of the
+// zone map while its scroll bars move across a 2400 x 1200 picture against a
+// bare copy of the visible part of the picture.
 #include "GuiBenchMain.h"
+#include "FixedUTMZoneDialog.h"
 #include "Korvane.h"
 #include "Window1.h"
 #include "Listbox.h"
 #include "NumberText.h"
+#include "Parallel.h"
+#include "UiServices.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
+#include <QUndoStack>
 #include <QWindow>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -42,10 +52,22 @@ std::string text(double value)
     return std::string(buffer, numberToChars(value, buffer));
 }
 
+// The cost sentence after Fixed goes nowhere.
+class QuietServices final : public UiServices {
+public:
+    void message(const QString &) override {}
+    bool question(const QString &) override { return true; }
+    QString openFile(const FileType &) override { return {}; }
+    QString saveFile(const FileType &, const QString &) override { return {}; }
+    SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Discard; }
+};
+
 // A window whose entry table holds a million typed points, geographic entry.
 Window1 &tableWindow()
 {
     static Window1 *w = [] {
+        static QuietServices quiet;
+        UiServices::install(&quiet);
         auto *window = new Window1;
         Korvane::selectDatum(0);
         std::mt19937_64 random(1987);
@@ -63,6 +85,7 @@ Window1 &tableWindow()
         Korvane::npts = kRows;
         window->TabPanel1->setCurrentIndex(0);
         window->_UTMZoneVariable_Action();  // every row with its UTM cells
+        window->undoStack->clear();
         std::printf("entry table of %d rows: %.1f bytes per row on the heap\n", kRows,
                     double(heapInUse() - before) / kRows);
         return window;
@@ -70,20 +93,90 @@ Window1 &tableWindow()
     return *w;
 }
 
+// UTM Zone > Fixed, zone 19 typed into its prompt.
+void chooseFixed(Window1 &w)
+{
+    QTimer::singleShot(0, [] {
+        if (FixedUTMZoneDialog *d = FixedUTMZoneDialog::existing()) {
+            d->TextField1->setText(QStringLiteral("19"));
+            d->PushButton1->click();
+        }
+    });
+    w._UTMZoneFixed_Action();
+}
+
+// The one-thread run (argument 1) and the run on every core (0).
+void setThreads(benchmark::State &state)
+{
+    Parallel::setThreads(int(state.range(0)));
+    state.SetLabel(state.range(0) == 1 ? "1 thread" : std::to_string(Parallel::threads()) + " threads");
+}
+
+void rowRate(benchmark::State &state)
+{
+    state.counters["ns_per_row"] = benchmark::Counter(
+        double(state.iterations()) * kRows, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Each iteration changes the datum, so that every row is rewritten.
 void BM_DatumPass(benchmark::State &state)
 {
     Window1 &w = tableWindow();
-    for (auto _ : state)
-        w.PopupMenu1_Change();
+    setThreads(state);
+    int datum = 0;
+    for (auto _ : state) {
+        datum = 1 - datum;
+        w.PopupMenu1->setCurrentIndex(datum);  // the pass runs on the change
+        state.PauseTiming();
+        w.undoStack->clear();
+        state.ResumeTiming();
+    }
+    if (datum != 0)
+        w.PopupMenu1->setCurrentIndex(0);
+    w.undoStack->clear();
+    Parallel::setThreads(0);
+    rowRate(state);
 }
 
+// Fixed from a table in variable zones, the prompt included.
+void BM_Fixed(benchmark::State &state)
+{
+    Window1 &w = tableWindow();
+    setThreads(state);
+    bool fixed = true;
+    for (auto _ : state) {
+        chooseFixed(w);
+        state.PauseTiming();
+        fixed = fixed && Korvane::FixedUTMZone;
+        w._UTMZoneVariable_Action();
+        w.undoStack->clear();
+        state.ResumeTiming();
+    }
+    Parallel::setThreads(0);
+    if (!fixed)
+        state.SkipWithError("the zone was not fixed");
+    rowRate(state);
+}
+
+// Variable from a table in a fixed zone.
 void BM_Variable(benchmark::State &state)
 {
     Window1 &w = tableWindow();
+    setThreads(state);
     const std::size_t before = heapInUse();
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        chooseFixed(w);
+        w.undoStack->clear();
+        state.ResumeTiming();
         w._UTMZoneVariable_Action();
-    // What the pass leaves allocated: the rewritten cells only.
+        state.PauseTiming();
+        w.undoStack->clear();
+        state.ResumeTiming();
+    }
+    Parallel::setThreads(0);
+    rowRate(state);
+    // What the passes leave allocated, once their undo steps are gone.
     state.counters["heap_bytes_per_row"] = (double(heapInUse()) - double(before)) / kRows;
 }
 
@@ -156,30 +249,39 @@ void BM_BareBlit(benchmark::State &state)
     benchmark::DoNotOptimize(target.bits());
 }
 
-BENCHMARK(BM_DatumPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Variable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatumPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Fixed)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Variable)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_BareBlit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MapFrame)->Unit(benchmark::kMicrosecond);
 
-// CPU time per iteration of every run, in milliseconds, for the ratios
-// printed at the end (CPU time: other work on the machine does not count).
+// Wall and CPU time per iteration of every run, in milliseconds, for the
+// ratios printed at the end: each pass on every core against the same pass
+// on one thread.
 class Ratios : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            m_ms[run.benchmark_name()] =
-                run.GetAdjustedCPUTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const Run &run : runs) {
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m_ms[run.benchmark_name()] = run.GetAdjustedCPUTime() * 1e3 / unit;
+            m_wall[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e3 / unit;
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        if (m_ms.count("BM_Variable") && m_ms.count("BM_DatumPass"))
-            std::printf("Variable over %d rows: %.1f ns/row = %.2fx the datum pass (%.1f ns/row)\n",
-                        kRows, m_ms["BM_Variable"] * 1e6 / kRows,
-                        m_ms["BM_Variable"] / m_ms["BM_DatumPass"],
-                        m_ms["BM_DatumPass"] * 1e6 / kRows);
+        for (const char *pass : {"BM_DatumPass", "BM_Fixed", "BM_Variable"}) {
+            const std::string one = named(std::string(pass) + "/1/");
+            const std::string all = named(std::string(pass) + "/0/");
+            if (one.empty() || all.empty())
+                continue;
+            std::printf("%-13s over %d rows: %6.1f ms wall (%6.1f ms CPU) on %d threads = %.2fx "
+                        "the wall time on one thread (%6.1f ms wall, %6.1f ms CPU)\n",
+                        pass + 3, kRows, m_wall[all], m_ms[all], Parallel::threads(),
+                        m_wall[all] / m_wall[one], m_wall[one], m_ms[one]);
+        }
         if (m_ms.count("BM_MapFrame") && m_ms.count("BM_BareBlit"))
             std::printf("Zone map frame: %.3f ms = %.1fx a bare copy of the visible part "
                         "(%.3f ms)\n",
@@ -188,7 +290,14 @@ public:
     }
 
 private:
-    std::map<std::string, double> m_ms;
+    // The run whose name starts so ("BM_Fixed/1/process_time/real_time").
+    std::string named(const std::string &start) const
+    {
+        const auto it = m_wall.lower_bound(start);
+        return it != m_wall.end() && it->first.rfind(start, 0) == 0 ? it->first : std::string();
+    }
+
+    std::map<std::string, double> m_ms, m_wall;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ListboxModel.h"
 #include "CoordinateText.h"
 #include "NumberText.h"
+#include "Parallel.h"
 #include "UiServices.h"
 
 #include <QLabel>
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace {
 SingleInstance<FixedUTMZoneDialog> dialog;
@@ -24,27 +27,60 @@ std::int64_t zoneOf(double longitude)
 }
 } // namespace
 
+namespace {
+
+// Runs work(begin, end, piece) over pieces of the rows from `first` to the
+// table's end on every core, each piece with a result of its own; the
+// results come back in the order of the rows.
+template<class Piece, class Work>
+std::vector<Piece> overRowPieces(const ListboxModel &table, int first, Work &&work)
+{
+    const int begin = std::max(first, 0);
+    const auto rows = std::size_t(std::max(table.rowCount() - begin, 0));
+    const std::size_t count = Parallel::piecesFor(rows, 4096);
+    std::vector<Piece> pieces(count);
+    Parallel::forEach(count, [&](std::size_t i) {
+        work(begin + int(rows * i / count), begin + int(rows * (i + 1) / count), pieces[i]);
+    });
+    return pieces;
+}
+
+} // namespace
+
 LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &point)
 {
     LongitudeRange range;
     if (!table)
         return range;
-    bool first = true;
-    for (int row = std::max(point.firstRow, 0); row < table->rowCount(); ++row) {
-        // Rows without a longitude are no points: they span no zone.
-        const CoordinateText::Number read = CoordinateText::readNumber(
-            table->cellUtf8(row, point.longitude), CoordinateText::Kind::Longitude);
-        if (!read.ok())
-            continue;
-        const double longitude = Korvane::reduceLongitude(read.value);
-        if (first) {
-            range.min = range.max = longitude;
-            first = false;
-        } else if (longitude < range.min) {
-            range.min = longitude;
-        } else if (longitude > range.max) {
-            range.max = longitude;
+    struct Piece {
+        bool any = false;
+        LongitudeRange range;
+    };
+    const auto pieces = overRowPieces<Piece>(*table, point.firstRow, [&](int begin, int end,
+                                                                         Piece &piece) {
+        for (int row = begin; row < end; ++row) {
+            // Rows without a longitude are no points: they span no zone.
+            const CoordinateText::Number read = CoordinateText::readNumber(
+                table->cellUtf8(row, point.longitude), CoordinateText::Kind::Longitude);
+            if (!read.ok())
+                continue;
+            const double longitude = Korvane::reduceLongitude(read.value);
+            if (!piece.any) {
+                piece.range.min = piece.range.max = longitude;
+                piece.any = true;
+            } else {
+                piece.range.min = std::min(piece.range.min, longitude);
+                piece.range.max = std::max(piece.range.max, longitude);
+            }
         }
+    });
+    bool first = true;
+    for (const Piece &piece : pieces) {
+        if (!piece.any)
+            continue;
+        range.min = first ? piece.range.min : std::min(range.min, piece.range.min);
+        range.max = first ? piece.range.max : std::max(range.max, piece.range.max);
+        first = false;
     }
     return range;
 }
@@ -61,23 +97,31 @@ FixedZoneStretch fixedZoneStretch(const ListboxModel *table, const PointColumns 
     if (!table)
         return stretch;
     const double meridian = 6 * double(zone) - 183;
-    for (int row = std::max(point.firstRow, 0); row < table->rowCount(); ++row) {
-        // Rows that hold no point, polar rows (in the polar grid) and refused
-        // rows (in no zone) are left out.
-        const CoordinateText::Number lat = CoordinateText::readNumber(
-            table->cellUtf8(row, point.latitude), CoordinateText::Kind::Latitude);
-        const CoordinateText::Number lon = CoordinateText::readNumber(
-            table->cellUtf8(row, point.longitude), CoordinateText::Kind::Longitude);
-        if (!lat.ok() || !lon.ok() || Korvane::inPolarGrid(lat.value)
-            || table->cellUtf8(row, point.easting).empty())
-            continue;
-        const double latitude = lat.value;
-        const double longitude = lon.value;
-        if (!(std::fabs(std::remainder(longitude - meridian, 360.0)) > 6))
-            continue;
-        stretch.farRows += 1;
-        stretch.largestScale = std::max(stretch.largestScale,
-                                        Korvane::transverseMercatorScale(longitude, latitude, zone));
+    const auto pieces = overRowPieces<FixedZoneStretch>(*table, point.firstRow, [&](int begin,
+                                                                                   int end,
+                                                                                   FixedZoneStretch &piece) {
+        for (int row = begin; row < end; ++row) {
+            // Rows that hold no point, polar rows (in the polar grid) and
+            // refused rows (in no zone) are left out.
+            const CoordinateText::Number lat = CoordinateText::readNumber(
+                table->cellUtf8(row, point.latitude), CoordinateText::Kind::Latitude);
+            const CoordinateText::Number lon = CoordinateText::readNumber(
+                table->cellUtf8(row, point.longitude), CoordinateText::Kind::Longitude);
+            if (!lat.ok() || !lon.ok() || Korvane::inPolarGrid(lat.value)
+                || table->cellUtf8(row, point.easting).empty())
+                continue;
+            const double latitude = lat.value;
+            const double longitude = lon.value;
+            if (!(std::fabs(std::remainder(longitude - meridian, 360.0)) > 6))
+                continue;
+            piece.farRows += 1;
+            piece.largestScale = std::max(piece.largestScale,
+                                          Korvane::transverseMercatorScale(longitude, latitude, zone));
+        }
+    });
+    for (const FixedZoneStretch &piece : pieces) {
+        stretch.farRows += piece.farRows;
+        stretch.largestScale = std::max(stretch.largestScale, piece.largestScale);
     }
     return stretch;
 }

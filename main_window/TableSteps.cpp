@@ -1,6 +1,10 @@
 #include "TableSteps.h"
 
+#include "Parallel.h"
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <iterator>
 
 CellsChange::CellsChange(const ListboxModel &table, int firstRow, int endRow,
@@ -12,50 +16,104 @@ CellsChange::CellsChange(const ListboxModel &table, int firstRow, int endRow,
     std::sort(m_columns.begin(), m_columns.end());
     m_columns.erase(std::unique(m_columns.begin(), m_columns.end()), m_columns.end());
     take(table, m_text, m_ends);
-    m_text.shrink_to_fit();
 }
 
-void CellsChange::take(const ListboxModel &table, std::string &text,
+std::size_t CellsChange::pieces() const
+{
+    return Parallel::piecesFor(std::size_t(m_count), 4096);
+}
+
+int CellsChange::pieceStart(std::size_t piece) const
+{
+    return m_first + int(std::size_t(m_count) * piece / pieces());
+}
+
+std::vector<std::size_t> CellsChange::pieceOffsets(const std::vector<std::uint32_t> &ends) const
+{
+    // Where each piece's text starts: the sum of its rows' lengths before it.
+    const std::size_t count = pieces();
+    const std::size_t columns = m_columns.size();
+    std::vector<std::size_t> offsets(count + 1, 0);
+    if (columns == 0)
+        return offsets;
+    Parallel::forEach(count, [&](std::size_t i) {
+        std::size_t bytes = 0;
+        for (int row = pieceStart(i); row < pieceStart(i + 1); ++row)
+            bytes += ends[std::size_t(row - m_first) * columns + columns - 1];
+        offsets[i + 1] = bytes;
+    });
+    for (std::size_t i = 0; i < count; ++i)
+        offsets[i + 1] += offsets[i];
+    return offsets;
+}
+
+void CellsChange::take(const ListboxModel &table, Text &text,
                        std::vector<std::uint32_t> &ends) const
 {
     // One block for the whole step; offsets count from each row's start, so
-    // a row's cells stay under 4 GB as the table's rows do.
-    ends.clear();
-    ends.reserve(std::size_t(m_count) * m_columns.size() + std::size_t(m_count));
-    text.clear();
-    for (int row = m_first; row < m_first + m_count; ++row) {
-        const std::size_t start = text.size();
-        for (const int column : m_columns) {
-            const std::string_view cell = table.cellUtf8(row, column);
-            text.append(cell);
-            ends.push_back(std::uint32_t(text.size() - start));
+    // a row's cells stay under 4 GB as the table's rows do. Pieces of rows
+    // on every core: first the ends, then each piece's text at its place.
+    const std::size_t columns = m_columns.size();
+    ends.assign(std::size_t(m_count) * columns, 0);
+    ends.shrink_to_fit();
+    const std::size_t count = pieces();
+    Parallel::forEach(count, [&](std::size_t i) {
+        for (int row = pieceStart(i); row < pieceStart(i + 1); ++row) {
+            std::uint32_t end = 0;
+            std::uint32_t *out = ends.data() + std::size_t(row - m_first) * columns;
+            for (const int column : m_columns) {
+                end += std::uint32_t(table.cellUtf8(row, column).size());
+                *out++ = end;
+            }
         }
-    }
+    });
+    const std::vector<std::size_t> offsets = pieceOffsets(ends);
+    text.size = offsets.back();
+    text.chars.reset(text.size ? new char[text.size] : nullptr);
+    Parallel::forEach(count, [&](std::size_t i) {
+        char *out = text.chars.get() + offsets[i];
+        for (int row = pieceStart(i); row < pieceStart(i + 1); ++row) {
+            for (const int column : m_columns) {
+                const std::string_view cell = table.cellUtf8(row, column);
+                if (!cell.empty())
+                    std::memcpy(out, cell.data(), cell.size());
+                out += cell.size();
+            }
+        }
+    });
 }
 
 bool CellsChange::sameAs(const ListboxModel &table) const
 {
     if (std::min(table.rowCount() - m_first, m_count) != m_count)
         return false;
-    std::size_t start = 0;
-    std::size_t cell = 0;
-    for (int row = m_first; row < m_first + m_count; ++row) {
-        std::uint32_t begin = 0;
-        for (const int column : m_columns) {
-            const std::uint32_t end = m_ends[cell++];
-            if (table.cellUtf8(row, column)
-                != std::string_view(m_text).substr(start + begin, end - begin))
-                return false;
-            begin = end;
+    const std::vector<std::size_t> offsets = pieceOffsets(m_ends);
+    std::atomic<bool> differs{false};
+    Parallel::forEach(pieces(), [&](std::size_t i) {
+        std::size_t start = offsets[i];
+        std::size_t cell = std::size_t(pieceStart(i) - m_first) * m_columns.size();
+        for (int row = pieceStart(i); row < pieceStart(i + 1); ++row) {
+            if (differs.load(std::memory_order_relaxed))
+                return;
+            std::uint32_t begin = 0;
+            for (const int column : m_columns) {
+                const std::uint32_t end = m_ends[cell++];
+                if (table.cellUtf8(row, column)
+                    != std::string_view(m_text.chars.get() + start + begin, end - begin)) {
+                    differs.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                begin = end;
+            }
+            start += begin;
         }
-        start += begin;
-    }
-    return true;
+    });
+    return !differs.load();
 }
 
 void CellsChange::swap(ListboxModel &table)
 {
-    std::string text;
+    Text text;
     std::vector<std::uint32_t> ends;
     take(table, text, ends);
 
@@ -68,7 +126,7 @@ void CellsChange::swap(ListboxModel &table)
         std::uint32_t begin = 0;
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
             const std::uint32_t end = m_ends[cell++];
-            cells[i] = std::string_view(m_text).substr(start + begin, end - begin);
+            cells[i] = std::string_view(m_text.chars.get() + start + begin, end - begin);
             begin = end;
         }
         start += begin;
@@ -80,14 +138,13 @@ void CellsChange::swap(ListboxModel &table)
             i = j;
         }
     }
-    m_text.swap(text);
+    m_text = std::move(text);
     m_ends.swap(ends);
-    m_text.shrink_to_fit();
 }
 
 std::size_t CellsChange::bytes() const
 {
-    return m_text.capacity() + m_ends.capacity() * sizeof(std::uint32_t)
+    return m_text.size + m_ends.capacity() * sizeof(std::uint32_t)
            + m_columns.capacity() * sizeof(int);
 }
 

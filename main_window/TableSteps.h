@@ -36,14 +36,22 @@ public:
     std::size_t bytes() const override;
 
 private:
-    void take(const ListboxModel &table, std::string &text, std::vector<std::uint32_t> &ends) const;
+    struct Text {
+        std::unique_ptr<char[]> chars;
+        std::size_t size = 0;
+    };
+    // Rows are read and compared in pieces on every core.
+    std::size_t pieces() const;
+    int pieceStart(std::size_t piece) const;
+    std::vector<std::size_t> pieceOffsets(const std::vector<std::uint32_t> &ends) const;
+    void take(const ListboxModel &table, Text &text, std::vector<std::uint32_t> &ends) const;
     void swap(ListboxModel &table);
 
     int m_first;
     int m_count;
     std::vector<int> m_columns;
-    std::string m_text;
-    std::vector<std::uint32_t> m_ends;  // end of each cell in m_text, row by row
+    Text m_text;                        // the cells' texts, row by row
+    std::vector<std::uint32_t> m_ends;  // end of each cell from its row's start
 };
 
 // Rows the step removed (undo puts them back where they were).

@@ -210,6 +210,11 @@ void ListboxModel::joinRowRuns(std::vector<RowRun> &runs, int rowCount)
 int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
 {
     joinRowRuns(runs, rowCount());
+    return removeJoinedRuns(runs, nullptr);
+}
+
+int ListboxModel::removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *taken)
+{
     if (runs.empty())
         return 0;
 
@@ -219,10 +224,26 @@ int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
 
     if (!inBatch() && runs.size() <= kRunsAnnouncedOneByOne) {
         // From the last run up, so that the rows of the others stay where they are.
+        std::vector<RowStore> parts;
+        parts.reserve(runs.size());
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const std::span one(&*run, 1);
+            // A run's rows are copied before the views hear of their going;
+            // every row of the table moves out as it is.
+            const bool all = run->count == rowCount();
+            RowStore part = taken && !all ? m_rows.copy(one) : RowStore();
             beginRemoveRows(QModelIndex(), run->first, run->first + run->count - 1);
-            m_rows.erase(std::span(&*run, 1));
+            if (taken && all) {
+                part.swap(m_rows);
+            } else {
+                m_rows.erase(one);
+            }
             endRemoveRows();
+            parts.push_back(std::move(part));
+        }
+        if (taken) {
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+                taken->append(std::move(*part));
         }
         return removed;
     }
@@ -231,7 +252,16 @@ int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
     if (announce)
         beginResetModel();
     // Every kept row moves down once, over the rows that go.
-    m_rows.erase(runs);
+    try {
+        if (taken)
+            *taken = m_rows.take(runs);
+        else
+            m_rows.erase(runs);
+    } catch (...) {
+        if (announce)
+            endResetModel();
+        throw;
+    }
     if (announce)
         endResetModel();
     return removed;
@@ -240,10 +270,8 @@ int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
 RowStore ListboxModel::takeRowRuns(std::vector<RowRun> &runs)
 {
     joinRowRuns(runs, rowCount());
-    if (runs.empty())
-        return {};
-    RowStore taken = m_rows.copy(runs);
-    removeRowRuns(runs);
+    RowStore taken;
+    removeJoinedRuns(runs, &taken);
     return taken;
 }
 
@@ -344,6 +372,34 @@ bool ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_
     if (!inBatch())
         m_rows.compactIfWasteful();
     return true;
+}
+
+bool ListboxModel::Writer::setCellsUtf8(int row, int first,
+                                        std::span<const std::string_view> texts)
+{
+    ListboxModel &model = *m_model;
+    if (texts.empty() || !model.contains(row, first))
+        return false;
+    texts = texts.first(std::min<std::size_t>(texts.size(), std::size_t(model.m_columns - first)));
+    if (!model.m_rows.setTexts(std::size_t(row), first, texts, model.m_rowTextLimit, m_records))
+        return false;
+    m_top = std::min(m_top, row);
+    m_bottom = std::max(m_bottom, row);
+    m_left = std::min(m_left, first);
+    m_right = std::max(m_right, first + int(texts.size()) - 1);
+    return true;
+}
+
+void ListboxModel::join(Writer &writer)
+{
+    m_rows.append(std::move(writer.m_records));
+    if (writer.m_bottom >= 0)
+        announceCells(writer.m_top, writer.m_bottom, writer.m_left, writer.m_right,
+                      Changed::Text);
+    writer.m_top = writer.m_left = INT_MAX;
+    writer.m_bottom = writer.m_right = -1;
+    if (!inBatch())
+        m_rows.compactIfWasteful();
 }
 
 void ListboxModel::setCellCheck(int row, int column, bool checked)

@@ -87,6 +87,26 @@ public:
     {
         return setCellsUtf8(row, first, std::span(texts.begin(), texts.size()));
     }
+    // A pass that rewrites rows on several threads at once: each thread
+    // writes cells of rows no other thread touches through a Writer of its
+    // own, and nothing else changes the table meanwhile. The table takes the
+    // written records, and the views hear of the cells, when the calling
+    // thread joins each writer after every thread is done; every writer must
+    // be joined, since the rows written point into its records.
+    class Writer {
+    public:
+        explicit Writer(ListboxModel &model) : m_model(&model) {}
+        // As ListboxModel::setCellsUtf8.
+        bool setCellsUtf8(int row, int first, std::span<const std::string_view> texts);
+
+    private:
+        friend class ListboxModel;
+        ListboxModel *m_model;
+        RowStore m_records;
+        int m_top = INT_MAX, m_left = INT_MAX, m_bottom = -1, m_right = -1;
+    };
+    void join(Writer &writer);
+
     // The most text one row holds, in bytes: RowStore::kMaxText, or less
     // where a test asks for it.
     std::size_t rowTextLimit() const noexcept { return m_rowTextLimit; }
@@ -130,6 +150,8 @@ public:
 
 private:
     enum class Changed { Text, Check, Any };
+    // removeRowRuns on joined runs; the rows removed go into `taken` if given.
+    int removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *taken);
     // Cells of rows top to bottom, columns left to right: now, or at the end of
     // the batch.
     void announceCells(int top, int bottom, int left, int right, Changed what);

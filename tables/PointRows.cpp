@@ -4,21 +4,28 @@
 #include "Korvane.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
+#include <exception>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // Writes cells in one step where they stand side by side, in any order (the
 // entry table's zone, easting, northing; the Parsed File table's easting,
 // northing, zone), so that the row is rebuilt once, not once per cell.
-template<std::size_t N>
-void setCells(ListboxModel &table, int row, const std::array<int, N> &columns,
-              const std::array<std::string_view, N> &texts)
+// `write(first, texts)` writes cells first, first + 1, ...
+template<std::size_t N, class Write>
+void setCells(const std::array<int, N> &columns, const std::array<std::string_view, N> &texts,
+              Write &&write)
 {
     const int first = *std::min_element(columns.begin(), columns.end());
     std::array<std::string_view, N> ordered{};
@@ -33,11 +40,11 @@ void setCells(ListboxModel &table, int row, const std::array<int, N> &columns,
         }
     }
     if (adjacent) {
-        table.setCellsUtf8(row, first, std::span(ordered.data(), N));
+        write(first, std::span<const std::string_view>(ordered.data(), N));
         return;
     }
     for (std::size_t i = 0; i < N; ++i)
-        table.setCellUtf8(row, columns[i], texts[i]);
+        write(columns[i], std::span<const std::string_view>(&texts[i], 1));
 }
 
 } // namespace
@@ -180,7 +187,7 @@ bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double nort
 }
 
 RowStatus utmToGeographic(PointTexts &point, ZoneSign sign, Korvane::ZoneArray &state,
-                          Korvane::ZoneArray *zoneRead)
+                          bool *zoneSet, Korvane::ZoneArray *zoneRead)
 {
     Korvane::ZoneArray zone{};
     double easting = 0, northing = 0;
@@ -189,6 +196,8 @@ RowStatus utmToGeographic(PointTexts &point, ZoneSign sign, Korvane::ZoneArray &
     if (status == RowStatus::Converted) {
         if (sign == ZoneSign::Drop)
             zone[1] = Korvane::zoneNumber(zone[1]);
+        if (zoneSet && zone[1] != Korvane::kPolarZone)
+            *zoneSet = true;
         if (!utmToGeographic(zone, easting, northing, longitude, latitude, state))
             status = RowStatus::Failed;
     }
@@ -213,32 +222,68 @@ bool keepsCells(RowStatus status, Report report) noexcept
 
 } // namespace
 
-RowStatus geographicToUtm(ListboxModel &table, const PointColumns &point, int row, Report report)
+namespace {
+
+// One row's conversion, its report and its cells written through `write`.
+// `state` and `zoneSet` as for the conversions of texts.
+template<class Write>
+RowStatus projectRow(const ListboxModel &table, const PointColumns &point, int row,
+                     Report report, Korvane::ZoneArray &state, bool &zoneSet, Write &&write)
 {
     PointTexts texts;
     texts.longitude = table.cellUtf8(row, point.longitude);
     texts.latitude = table.cellUtf8(row, point.latitude);
-    const RowStatus status = geographicToUtm(texts);
+    const RowStatus status = geographicToUtm(texts, state, &zoneSet);
     reportRow(status, report);
     if (!keepsCells(status, report))
-        setCells<3>(table, row, {point.zone, point.easting, point.northing},
-                    {texts.zone, texts.easting, texts.northing});
+        setCells<3>({point.zone, point.easting, point.northing},
+                    {texts.zone, texts.easting, texts.northing}, write);
     return status;
 }
 
-RowStatus utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign,
-                          Report report)
+template<class Write>
+RowStatus unprojectRow(const ListboxModel &table, const PointColumns &point, int row,
+                       ZoneSign sign, Report report, Korvane::ZoneArray &state, bool &zoneSet,
+                       Write &&write)
 {
     PointTexts texts;
     texts.zone = table.cellUtf8(row, point.zone);
     texts.easting = table.cellUtf8(row, point.easting);
     texts.northing = table.cellUtf8(row, point.northing);
-    const RowStatus status = utmToGeographic(texts, sign);
+    const RowStatus status = utmToGeographic(texts, sign, state, &zoneSet);
     reportRow(status, report);
     if (!keepsCells(status, report))
-        setCells<2>(table, row, {point.longitude, point.latitude},
-                    {texts.longitude, texts.latitude});
+        setCells<2>({point.longitude, point.latitude}, {texts.longitude, texts.latitude}, write);
     return status;
+}
+
+// Writes a single cell as setCellUtf8 does (no word to the views when it is
+// unchanged), neighbours together.
+auto tableWriter(ListboxModel &table, int row)
+{
+    return [&table, row](int first, std::span<const std::string_view> texts) {
+        if (texts.size() == 1)
+            table.setCellUtf8(row, first, texts[0]);
+        else
+            table.setCellsUtf8(row, first, texts);
+    };
+}
+
+} // namespace
+
+RowStatus geographicToUtm(ListboxModel &table, const PointColumns &point, int row, Report report)
+{
+    bool zoneSet = false;
+    return projectRow(table, point, row, report, Korvane::utmZone, zoneSet,
+                      tableWriter(table, row));
+}
+
+RowStatus utmToGeographic(ListboxModel &table, const PointColumns &point, int row, ZoneSign sign,
+                          Report report)
+{
+    bool zoneSet = false;
+    return unprojectRow(table, point, row, sign, report, Korvane::utmZone, zoneSet,
+                        tableWriter(table, row));
 }
 
 const char *pointCellProblem(const ListboxModel &table, const PointColumns &point, int row,
@@ -275,18 +320,96 @@ const char *pointCellProblem(const ListboxModel &table, const PointColumns &poin
     return nullptr;
 }
 
+namespace {
+
+// Rows begin to end - 1 of a pass, converted on one thread with a zone and a
+// message handler of their own.
+struct PassPiece {
+    PassPiece(ListboxModel &table, int beginRow, int endRow, const Korvane::ZoneArray &start)
+        : begin(beginRow), end(endRow), zone(start), writer(table)
+    {
+    }
+
+    int begin;
+    int end;
+    Korvane::ZoneArray zone;
+    bool zoneSet = false;  // a row put its zone into `zone`
+    ListboxModel::Writer writer;
+    std::vector<std::pair<int, std::string>> told;  // row, message
+};
+
+void convertPiece(ListboxModel &table, const PointColumns &point, PointSource source,
+                  PassPiece &piece)
+{
+    int current = piece.begin;
+    const auto previous = Korvane::messageHandler();
+    Korvane::setMessageHandler(
+        [&piece, &current](const std::string &text) { piece.told.emplace_back(current, text); });
+    struct Restore {
+        std::function<void(const std::string &)> handler;
+        ~Restore() { Korvane::setMessageHandler(std::move(handler)); }
+    } restore{previous};
+    const auto write = [&piece, &current](int first, std::span<const std::string_view> texts) {
+        piece.writer.setCellsUtf8(current, first, texts);
+    };
+    for (; current < piece.end; ++current) {
+        if (source == PointSource::Geographic)
+            projectRow(table, point, current, Report::Pass, piece.zone, piece.zoneSet, write);
+        else
+            unprojectRow(table, point, current, ZoneSign::Keep, Report::Pass, piece.zone,
+                         piece.zoneSet, write);
+    }
+}
+
+} // namespace
+
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
                    int endRow, const std::function<void(int row)> &beforeRow)
 {
+    const int begin = std::max(point.firstRow, 0);
     const int end = std::min(endRow, table.rowCount());
+    if (begin >= end)
+        return;
+
+    // Each row's conversion depends on no other row: pieces of rows run on
+    // every core, each with its own copy of the zone in force, its own
+    // messages and its own blocks for the rewritten rows.
+    const auto rows = std::size_t(end - begin);
+    // One thread: one piece, row by row.
+    const std::size_t count = Parallel::threads() > 1 ? Parallel::piecesFor(rows, 1024) : 1;
+    std::vector<PassPiece> pieces;
+    pieces.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        pieces.emplace_back(table, begin + int(rows * i / count),
+                            begin + int(rows * (i + 1) / count), Korvane::utmZone);
+    std::exception_ptr failure;
+    try {
+        Parallel::forEach(count, [&](std::size_t i) { convertPiece(table, point, source, pieces[i]); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // Joined in order: the rows, the zone the last row left and the
+    // messages, as one thread going row by row would have left them. The
+    // rewritten rows join even after a failure: they point into the pieces'
+    // blocks.
     const ListboxModel::Batch batch(table);
-    for (int row = std::max(point.firstRow, 0); row < end; ++row) {
-        if (beforeRow)
-            beforeRow(row);
-        if (source == PointSource::Geographic)
-            geographicToUtm(table, point, row, Report::Pass);
-        else
-            utmToGeographic(table, point, row, ZoneSign::Keep, Report::Pass);
+    for (PassPiece &piece : pieces)
+        table.join(piece.writer);
+    if (failure)
+        std::rethrow_exception(failure);
+    const auto tell = Korvane::messageHandler();
+    for (const PassPiece &piece : pieces) {
+        if (piece.zoneSet)
+            Korvane::utmZone = piece.zone;
+        int named = -1;
+        for (const auto &[row, message] : piece.told) {
+            if (beforeRow && row != named)
+                beforeRow(row);
+            named = row;
+            if (tell)
+                tell(message);
+        }
     }
 }
 

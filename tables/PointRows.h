@@ -105,10 +105,11 @@ RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state = Korvane
                           bool *projected = nullptr);
 // utmToGeographic from the texts: sets longitude and latitude (empty unless
 // Converted). Reports nothing but what the core itself says. `state` as
-// above; `zone`, when given, is set to the zone converted in (the polar
+// above; `zoneSet`, when given, is set when the row's zone went into
+// `state`; `zone`, when given, is set to the zone converted in (the polar
 // grid's too, which leaves `state` as it was).
 RowStatus utmToGeographic(PointTexts &point, ZoneSign sign,
-                          Korvane::ZoneArray &state = Korvane::utmZone,
+                          Korvane::ZoneArray &state = Korvane::utmZone, bool *zoneSet = nullptr,
                           Korvane::ZoneArray *zone = nullptr);
 
 // Which cells of a row a whole-table pass converts from.
@@ -117,9 +118,12 @@ enum class PointSource { Geographic, Utm };
 // Converts rows point.firstRow up to (not including) `endRow`, or the table's
 // end if that comes first, from `source`; UTM rows keep their zone's sign.
 // Rows with no valid input are left as they are and told (Report::Pass).
-// `beforeRow`, when set, is called with each row before it is converted, so
-// that a caller can tell which row a message of the core belongs to.
-// The views hear of the pass once, when it ends.
+// The rows are converted in pieces on every core (Parallel); the messages
+// are told afterwards on the calling thread, in the order of the rows, and
+// Korvane::utmZone is left as the last row that set it left it: all as one
+// thread going row by row would. `beforeRow`, when set, is called with each
+// row that has messages before they are told, so that a caller can tell which
+// row a message belongs to. The views hear of the pass once, when it ends.
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
                    int endRow, const std::function<void(int row)> &beforeRow = {});
 // The same over every row of the table.

@@ -1,18 +1,56 @@
 #include "RowStore.h"
 
+#include "Parallel.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <utility>
 
-RowStore::Block::Block(std::size_t capacity)
-    : data(static_cast<unsigned char *>(std::malloc(capacity))), capacity(capacity)
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#define KORVANE_MAPPED_BLOCKS 1
+#else
+#define KORVANE_MAPPED_BLOCKS 0
+#endif
+
+namespace {
+
+#if KORVANE_MAPPED_BLOCKS
+constexpr std::size_t kMappedBlock = 256 * 1024;
+#endif
+
+} // namespace
+
+RowStore::Block::Block(std::size_t capacity) : data(nullptr), capacity(capacity)
 {
+#if KORVANE_MAPPED_BLOCKS
+    if (capacity >= kMappedBlock) {
+        // Populated at once: one call into the kernel, not a fault per page.
+        void *p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        data = static_cast<unsigned char *>(p);
+        mapped = true;
+        return;
+    }
+#endif
+    data = static_cast<unsigned char *>(std::malloc(capacity));
     if (!data)
         throw std::bad_alloc();
 }
 
-RowStore::Block::~Block() { std::free(data); }
+RowStore::Block::~Block()
+{
+#if KORVANE_MAPPED_BLOCKS
+    if (mapped) {
+        munmap(data, capacity);
+        return;
+    }
+#endif
+    std::free(data);
+}
 
 namespace {
 
@@ -309,6 +347,12 @@ void RowStore::appendCopy(const RowStore &other, std::size_t row)
 bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_view> texts,
                         std::size_t limit)
 {
+    return setTexts(row, first, texts, limit, *this);
+}
+
+bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_view> texts,
+                        std::size_t limit, RowStore &records)
+{
     if (row >= m_rows.size() || first < 0)
         return false;
     const unsigned char *old = m_rows[row];
@@ -320,11 +364,12 @@ bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_
         same = column < oldColumns ? Record(old).cell(column) == texts[i] : texts[i].empty();
     }
     return same || rewrite(row, std::max(oldColumns, std::size_t(first) + texts.size()),
-                           std::size_t(first), texts, limit);
+                           std::size_t(first), texts, limit, records);
 }
 
 bool RowStore::rewrite(std::size_t row, std::size_t n, std::size_t first,
-                       std::span<const std::string_view> texts, std::size_t limit)
+                       std::span<const std::string_view> texts, std::size_t limit,
+                       RowStore &records)
 {
     const unsigned char *old = m_rows[row];
     const std::size_t oldColumns = old ? Record(old).columns : 0;
@@ -355,8 +400,8 @@ bool RowStore::rewrite(std::size_t row, std::size_t n, std::size_t first,
     }
     // The new record is written before the old one is let go: the texts
     // may be cells of the old one. Records never move until compact().
-    m_rows[row] = n ? writeRecord(cells, checks, total) : nullptr;
-    m_waste += old ? Record(old).bytes() : 0;
+    m_rows[row] = n ? records.writeRecord(cells, checks, total) : nullptr;
+    records.m_waste += old ? Record(old).bytes() : 0;
     return true;
 }
 
@@ -367,7 +412,7 @@ void RowStore::setCheck(std::size_t row, int column, bool checked)
     if (std::size_t(column) >= std::size_t(columns(row))) {
         if (!checked)
             return;
-        rewrite(row, std::size_t(column) + 1, 0, {}, kMaxText);  // the text stays: always fits
+        rewrite(row, std::size_t(column) + 1, 0, {}, kMaxText, *this);  // the text stays: always fits
     }
     const Record r(m_rows[row]);
     auto *byte = const_cast<unsigned char *>(r.checks + column / 8);
@@ -448,6 +493,84 @@ RowStore RowStore::copy(std::span<const RowRun> runs) const
     return taken;
 }
 
+RowStore RowStore::take(std::span<const RowRun> runs)
+{
+    RowStore taken;
+    std::size_t rows = 0, bytes = 0;
+    for (const RowRun &run : runs) {
+        rows += std::size_t(run.count);
+        for (int i = run.first; i < run.first + run.count; ++i) {
+            if (const unsigned char *p = m_rows[std::size_t(i)])
+                bytes += Record(p).bytes();
+        }
+    }
+    if (rows == 0)
+        return taken;
+    if (rows == m_rows.size()) {
+        // Every row: the store itself, its blocks as they are.
+        swap(taken);
+        return taken;
+    }
+    std::size_t used = 0;
+    for (const auto &block : m_blocks)
+        used += block->used;
+    const std::size_t keptBytes = used - m_waste - bytes;
+    const bool compacting = m_waste + bytes > kFirstBlock && m_waste + bytes > m_blockBytes / 2;
+
+    taken.m_rows.reserve(rows);
+    if (bytes) {
+        taken.m_blocks.push_back(std::make_unique<Block>(bytes));
+        taken.m_blockBytes = bytes;
+    }
+    RowStore kept;
+    if (compacting) {
+        kept.m_rows.reserve(m_rows.size() - rows);
+        if (keptBytes) {
+            kept.m_blocks.push_back(std::make_unique<Block>(keptBytes));
+            kept.m_blockBytes = keptBytes;
+        }
+    }
+    if (compacting) {
+        // The rows taken and the rows kept are copied side by side, each
+        // into its own store.
+        Parallel::forEach(2, [&](std::size_t part) {
+            if (part == 0) {
+                for (const RowRun &run : runs)
+                    for (int i = run.first; i < run.first + run.count; ++i)
+                        taken.appendCopy(*this, std::size_t(i));
+                return;
+            }
+            std::size_t from = 0;
+            for (const RowRun &run : runs) {
+                for (std::size_t i = from; i < std::size_t(run.first); ++i)
+                    kept.appendCopy(*this, i);
+                from = std::size_t(run.first + run.count);
+            }
+            for (std::size_t i = from; i < m_rows.size(); ++i)
+                kept.appendCopy(*this, i);
+        });
+    } else {
+        // The rows kept move up in place over those taken.
+        std::size_t out = std::size_t(runs.front().first);
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto first = std::size_t(runs[r].first);
+            const std::size_t end = first + std::size_t(runs[r].count);
+            for (std::size_t i = first; i < end; ++i)
+                taken.appendCopy(*this, i);
+            const std::size_t next = r + 1 < runs.size() ? std::size_t(runs[r + 1].first) : m_rows.size();
+            out = std::size_t(std::copy(m_rows.begin() + std::ptrdiff_t(end),
+                                        m_rows.begin() + std::ptrdiff_t(next),
+                                        m_rows.begin() + std::ptrdiff_t(out))
+                              - m_rows.begin());
+        }
+        m_rows.erase(m_rows.begin() + std::ptrdiff_t(out), m_rows.end());
+        m_waste += bytes;
+    }
+    if (compacting)
+        swap(kept);
+    return taken;
+}
+
 void RowStore::insert(std::span<const RowRun> runs, RowStore &&rows)
 {
     std::size_t count = 0;
@@ -499,8 +622,53 @@ bool RowStore::compactIfWasteful()
 {
     if (m_waste <= kFirstBlock || m_waste <= m_blockBytes / 2)
         return false;
-    compact();
+    // A pass that rewrote every row of some blocks left them with no live
+    // record: those go without a copy, which may be enough.
+    dropDeadBlocks();
+    if (m_waste > kFirstBlock && m_waste > m_blockBytes / 2)
+        compact();
     return true;
+}
+
+void RowStore::dropDeadBlocks()
+{
+    if (m_blocks.size() < 2)
+        return;
+    // Which block each row's record lies in, by address.
+    std::vector<std::pair<const unsigned char *, std::size_t>> starts;
+    starts.reserve(m_blocks.size());
+    for (std::size_t i = 0; i < m_blocks.size(); ++i)
+        starts.emplace_back(m_blocks[i]->data, i);
+    std::sort(starts.begin(), starts.end());
+    std::vector<char> live(m_blocks.size(), 0);
+    const unsigned char *lastStart = nullptr, *lastEnd = nullptr;
+    for (const unsigned char *p : m_rows) {
+        if (!p || (p >= lastStart && p < lastEnd))
+            continue;  // rows mostly follow each other in a block
+        auto it = std::upper_bound(starts.begin(), starts.end(), p,
+                                   [](const unsigned char *q, const auto &s) { return q < s.first; });
+        if (it == starts.begin())
+            continue;  // cannot be: every record lies in a block
+        --it;
+        const Block &block = *m_blocks[it->second];
+        live[it->second] = 1;
+        lastStart = block.data;
+        lastEnd = block.data + block.capacity;
+    }
+    // The last block takes new records; it stays.
+    live.back() = 1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        if (live[i]) {
+            m_blocks[kept++] = std::move(m_blocks[i]);
+            continue;
+        }
+        // Nothing in it is used: all its records are waste.
+        m_waste -= std::min(m_waste, m_blocks[i]->used);
+        m_blockBytes -= m_blocks[i]->capacity;
+        m_blocks[i].reset();
+    }
+    m_blocks.resize(kept);
 }
 
 void RowStore::compact()

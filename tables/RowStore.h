@@ -74,6 +74,15 @@ public:
     {
         return setTexts(row, column, std::span(&text, 1), limit);
     }
+    // The same, for a pass that rewrites rows on several threads at once:
+    // the new record goes into the blocks of `records`, a store of the
+    // thread's own that holds no rows, and the old one counts as its waste.
+    // Only m_rows[row] of this store changes, so threads that rewrite
+    // different rows may run together as long as nothing else changes the
+    // store. Once they are done, append(std::move(records)) hands the blocks
+    // to this store; until then the rows written point into them.
+    bool setTexts(std::size_t row, int first, std::span<const std::string_view> texts,
+                  std::size_t limit, RowStore &records);
     void setCheck(std::size_t row, int column, bool checked);
     // Drops the cells from `columns` on, in every row.
     void truncate(int columns);
@@ -85,6 +94,10 @@ public:
     void erase(std::span<const RowRun> runs);
     // Copies the rows of the runs, top to bottom, into a store of their own.
     RowStore copy(std::span<const RowRun> runs) const;
+    // Moves the rows of the runs, top to bottom, into a store of their own,
+    // as copy and erase would, in one sweep over the rows: every row taken is
+    // copied once, and the rest only when they are compacted.
+    RowStore take(std::span<const RowRun> runs);
     // Puts rows back at the places of the runs (as `take` left them).
     void insert(std::span<const RowRun> runs, RowStore &&rows);
     void clear() noexcept;
@@ -102,8 +115,9 @@ public:
     void compact();
 
 private:
-    // Blocks are malloc'ed: those of 128 KiB and more are mapped on their
-    // own, so freeing one gives its pages back to the system at once.
+    // Large blocks are mapped on their own (not through malloc, whose
+    // threshold for that moves up as blocks are freed), so that freeing one
+    // gives its pages back to the system at once; small ones are malloc'ed.
     struct Block {
         explicit Block(std::size_t capacity);
         ~Block();
@@ -113,13 +127,16 @@ private:
         unsigned char *data;
         std::size_t capacity;
         std::size_t used = 0;
+        bool mapped = false;
     };
     // A row's record: header byte (column count, or 255 and a 32-bit count;
     // the width of its cell ends), check bits, cell ends, text.
     static std::size_t recordSize(std::span<const std::size_t> sizes);
     unsigned char *allocate(std::size_t bytes);
+    // Frees the blocks that no row's record lies in.
+    void dropDeadBlocks();
     bool rewrite(std::size_t row, std::size_t columns, std::size_t first,
-                 std::span<const std::string_view> texts, std::size_t limit);
+                 std::span<const std::string_view> texts, std::size_t limit, RowStore &records);
     unsigned char *writeRecord(std::span<const std::string_view> texts,
                                std::span<const unsigned char> checks, std::size_t textBytes);
 

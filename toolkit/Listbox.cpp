@@ -413,7 +413,9 @@ std::vector<ListboxModel::RowRun> Listbox::selectedRowRuns() const
 {
     std::vector<ListboxModel::RowRun> runs;
     const int lastColumn = columnCount() - 1;
-    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+    const QItemSelection selection = selectionModel()->selection();
+    runs.reserve(std::size_t(selection.size()));  // one run per range, as a rule
+    for (const QItemSelectionRange &range : selection) {
         if (range.left() == 0 && range.right() == lastColumn) {
             runs.push_back({range.top(), range.bottom() - range.top() + 1});
             continue;

@@ -238,7 +238,7 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
                 computed.northing = qText;
                 computed.zone = zone;
                 Korvane::ZoneArray read{};
-                status = utmToGeographic(computed, ZoneSign::Keep, state, &read);
+                status = utmToGeographic(computed, ZoneSign::Keep, state, nullptr, &read);
                 // The zone as read once the row converts ("-19" for "19H",
                 // "UPS N" for the polar grid); else as it was given.
                 if (status == RowStatus::Converted)

@@ -7,6 +7,7 @@
 #include "Korvane.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
+#include "Parallel.h"
 #include "PointRows.h"
 
 #include <QBuffer>
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,6 +35,68 @@ QString cell(const ListboxModel &table, int row, int column)
 void setCell(ListboxModel &table, int row, int column, const char *text)
 {
     table.setCellUtf8(row, column, text);
+}
+
+// A header row and 6,000 rows of points in every state a table may hold
+// them: both hemispheres, polar rows, far from any fixed zone, beyond the
+// poles, cells that do not read, empty cells, invalid zones; their UTM cells
+// from a pass on one thread, some of them spoilt. The last 1,500 rows set no
+// zone in a pass.
+void variedRows(ListboxModel &table)
+{
+    table.setColumns(8);
+    table.appendRow();
+    for (int column = 0; column < 8; ++column)
+        setCell(table, 0, column, "header");
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<double> longitude(-200, 200), latitude(-90, 90);
+    const auto number = [](double value) {
+        char text[kNumberTextMax];
+        return std::string(text, std::size_t(numberToChars(value, text)));
+    };
+    const char *oddTexts[] = {"abc", "", "91", "-90.5", "1e999", "12 34"};
+    constexpr int kRows = 6000, kSilent = 1500;
+    for (int row = 1; row <= kRows; ++row) {
+        table.appendRow();
+        const unsigned kind = random() % 20;
+        std::string lon = number(longitude(random)), lat = number(latitude(random));
+        if (kind == 0)
+            lat = number(84 + 6 * (random() % 1000) / 1000.0);  // polar north
+        else if (kind == 1)
+            lat = number(-80 - 10 * (random() % 1000) / 1000.0);  // polar south
+        else if (kind == 2)
+            (random() % 2 ? lon : lat) = oddTexts[random() % std::size(oddTexts)];
+        if (row > kRows - kSilent)
+            lat = oddTexts[random() % std::size(oddTexts)];
+        table.setCellsUtf8(row, 6, {lon});
+        table.setCellsUtf8(row, 2, {lat});
+        if (row % 97 == 0)
+            table.setCellsUtf8(row, 1, {"a note"});
+    }
+    Parallel::setThreads(1);
+    reprojectTable(table, scattered, PointSource::Geographic);
+    Parallel::setThreads(0);
+    for (int row = 1; row <= kRows; ++row) {
+        switch (random() % 16) {
+        case 0:
+            setCell(table, row, 0, "61");
+            break;
+        case 1:
+            setCell(table, row, 0, random() % 2 ? "UPS N" : "UPS S");
+            break;
+        case 2:
+            setCell(table, row, 4, random() % 2 ? "" : "east");
+            break;
+        case 3:
+            setCell(table, row, 7, "99999999999");
+            break;
+        case 4:
+            setCell(table, row, 0, "-33");
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -388,7 +453,8 @@ private slots:
     }
 
     // The pass starts at the first point row, stops at the end row or the
-    // table's end, and names each row before converting it.
+    // table's end, and names each row that has something to say before its
+    // messages.
     void reprojectSkipsHeaderAndNamesRows()
     {
         ListboxModel table;
@@ -398,22 +464,80 @@ private slots:
         for (int column = 0; column < 8; ++column)
             setCell(table, 0, column, "header");
         for (int row = 1; row < 4; ++row) {
-            setCell(table, row, 6, "10");
+            setCell(table, row, 6, row == 2 ? "10" : "east");
             setCell(table, row, 2, "50");
         }
-        std::vector<int> named;
-        reprojectRows(table, scattered, PointSource::Geographic, 3,
-                      [&named](int row) { named.push_back(row); });
-        QCOMPARE(named, (std::vector<int>{1, 2}));
+        std::vector<std::string> told;
+        Korvane::setMessageHandler([&told](const std::string &m) { told.push_back(m); });
+        const auto name = [&told](int row) { told.push_back(std::to_string(row)); };
+        reprojectRows(table, scattered, PointSource::Geographic, 3, name);
+        QCOMPARE(told, (std::vector<std::string>{"1", "Not a coordinate"}));
         QCOMPARE(cell(table, 0, 0), QStringLiteral("header"));
         QCOMPARE(cell(table, 2, 0), QStringLiteral("32"));
-        QCOMPARE(cell(table, 3, 0), QString());
 
-        named.clear();
-        reprojectTable(table, scattered, PointSource::Geographic,
-                       [&named](int row) { named.push_back(row); });
-        QCOMPARE(named, (std::vector<int>{1, 2, 3}));
-        QCOMPARE(cell(table, 3, 0), QStringLiteral("32"));
+        told.clear();
+        setCell(table, 2, 6, "10");
+        reprojectTable(table, scattered, PointSource::Geographic, name);
+        QCOMPARE(told, (std::vector<std::string>{"1", "Not a coordinate", "3",
+                                                 "Not a coordinate"}));
+        QCOMPARE(cell(table, 2, 0), QStringLiteral("32"));
+    }
+
+    // A pass runs in pieces on several threads; whatever their number, the
+    // table, the conversion state and the messages (rows and order) are those
+    // of one thread going row by row. The rows mix every kind of cell, and
+    // the last rows set no zone, so that the zone left comes from an earlier
+    // piece.
+    void passOnThreadsAsOnOne_data()
+    {
+        QTest::addColumn<bool>("utmSource");
+        QTest::addColumn<bool>("fixed");
+        QTest::addRow("geographic, variable zones") << false << false;
+        QTest::addRow("geographic, fixed zone") << false << true;
+        QTest::addRow("UTM, variable zones") << true << false;
+        QTest::addRow("UTM, fixed zone") << true << true;
+    }
+    void passOnThreadsAsOnOne()
+    {
+        QFETCH(bool, utmSource);
+        QFETCH(bool, fixed);
+        struct Outcome {
+            std::vector<std::string> cells;
+            Korvane::State state;
+            std::vector<std::string> told;
+        };
+        const auto run = [&](int threads) {
+            Korvane::FixedUTMZone = false;
+            Korvane::utmZone = {0, 0, 0};
+            ListboxModel table;
+            variedRows(table);
+            Korvane::FixedUTMZone = fixed;
+            Korvane::utmZone = {0, fixed ? 19 : 7, 3};
+            Outcome outcome;
+            int current = -1;
+            Korvane::setMessageHandler([&](const std::string &m) {
+                outcome.told.push_back(std::to_string(current) + ": " + m);
+            });
+            Parallel::setThreads(threads);
+            reprojectTable(table, scattered, utmSource ? PointSource::Utm : PointSource::Geographic,
+                           [&current](int row) { current = row; });
+            Parallel::setThreads(0);
+            Korvane::setMessageHandler(nullptr);
+            for (int row = 0; row < table.rowCount(); ++row)
+                for (int column = 0; column < table.columnCount(); ++column)
+                    outcome.cells.emplace_back(table.cellUtf8(row, column));
+            outcome.state = Korvane::saveState();
+            return outcome;
+        };
+        const Outcome one = run(1);
+        QVERIFY(one.told.size() > 100);
+        QVERIFY(one.state.utmZone != (Korvane::ZoneArray{0, fixed ? 19 : 7, 3}));
+        for (const int threads : {2, 3, 8}) {
+            const Outcome many = run(threads);
+            QCOMPARE(many.cells, one.cells);
+            QVERIFY(many.state == one.state);
+            QCOMPARE(many.told, one.told);
+        }
     }
 
     // The reader builds each row in one go; a row over the limit keeps what

@@ -18,10 +18,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <optional>
 
@@ -105,6 +107,7 @@ private slots:
     void rowsRemovedAndCleared();
     void batchAnnouncesOnceAtEnd();
     void cellsMatchReferenceAfterRandomEdits();
+    void rowsTakenInOneSweep();
     void selection();
     void hugeCellsDrawnAndEditedInPart();
     void breaksEnteringEditorBecomeSpaces_data();
@@ -621,6 +624,36 @@ void TestListbox::cellsMatchReferenceAfterRandomEdits()
             const bool on = pick(2);
             box.setCellCheck(row, column, on);
             checks[row][column] = on;
+        } else if (action < 90) {
+            // Runs of rows taken out, as a deletion does, and put back half
+            // of the time, as its undo does.
+            std::vector<ListboxModel::RowRun> runs;
+            for (int k = 1 + pick(3 * int(ListboxModel::kRunsAnnouncedOneByOne)); k > 0; --k)
+                runs.push_back({pick(texts.size()), 1 + pick(3)});
+            ListboxModel &model = box.tableModel();
+            RowStore taken = model.takeRowRuns(runs);
+            std::size_t next = 0;
+            for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+                next += std::size_t(run->count);
+            QCOMPARE(taken.size(), next);
+            next = 0;
+            for (const auto &run : runs) {
+                for (int r = run.first; r < run.first + run.count; ++r, ++next)
+                    for (int c = 0; c < columns; ++c)
+                        QCOMPARE(QString::fromUtf8(taken.text(next, c).data(),
+                                                   qsizetype(taken.text(next, c).size())),
+                                 texts[r][c]);
+            }
+            if (pick(2)) {
+                model.insertRowRuns(runs, std::move(taken));
+            } else {
+                for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+                    texts.remove(run->first, run->count);
+                    checks.remove(run->first, run->count);
+                }
+                if (texts.isEmpty())
+                    addRow();
+            }
         } else if (action < 92) {
             if (texts.size() > 1) {
                 box.removeRow(row);
@@ -663,6 +696,55 @@ void TestListbox::cellsMatchReferenceAfterRandomEdits()
     QCOMPARE(box.cell(0, columns), QString());
     QVERIFY(!box.cellCheck(0, -1));
     QCOMPARE(box.rowCount(), texts.size());
+}
+
+// Taking rows out of a large table in one sweep: the rows taken and those
+// left are whole, and the blocks of the rows that went are let go.
+void TestListbox::rowsTakenInOneSweep()
+{
+    ListboxModel model;
+    model.setColumns(3);
+    const auto rowText = [](int row, int column) {
+        return std::to_string(row) + std::string(40 + row % 50, char('a' + column)) + "é";
+    };
+    constexpr int kRows = 6000;
+    for (int row = 0; row < kRows; ++row) {
+        model.appendRow();
+        const std::string a = rowText(row, 0), b = rowText(row, 1), c = rowText(row, 2);
+        model.setCellsUtf8(row, 0, {a, b, c});
+        model.setCellCheck(row, row % 3, true);
+    }
+    // Every row, two rows of three, and one of five, of the rows as built.
+    const std::function<bool(int)> patterns[] = {
+        [](int) { return true; }, [](int row) { return row % 3 != 0; },
+        [](int row) { return row % 5 == 0; }};
+    for (const auto &goes : patterns) {
+        ListboxModel copy;
+        copy.setColumns(3);
+        copy.replaceRows(model.rows().copy(std::vector<ListboxModel::RowRun>{{0, kRows}}));
+        std::vector<ListboxModel::RowRun> runs;
+        for (int row = 0; row < kRows; ++row)
+            if (goes(row))
+                runs.push_back({row, 1});
+        const std::size_t before = copy.rows().bytes();
+        const RowStore taken = copy.takeRowRuns(runs);
+        int next = 0, kept = 0;
+        for (int row = 0; row < kRows; ++row) {
+            const bool went = goes(row);
+            const RowStore &store = went ? taken : copy.rows();
+            const std::size_t at = std::size_t(went ? next++ : kept++);
+            for (int column = 0; column < 3; ++column) {
+                QCOMPARE(store.text(at, column), std::string_view(rowText(row, column)));
+                QCOMPARE(store.check(at, column), column == row % 3);
+            }
+        }
+        QCOMPARE(int(taken.size()), next);
+        QCOMPARE(copy.rowCount(), kept);
+        // When over half the table went, what stays holds no more than its
+        // own rows and a little; otherwise nothing moved.
+        if (next > kRows / 2)
+            QVERIFY(copy.rows().bytes() <= before * std::size_t(kept) / kRows + before / 8);
+    }
 }
 
 void TestListbox::selection()
