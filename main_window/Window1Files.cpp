@@ -12,8 +12,11 @@
 #include "Korvane.h"
 #include "Listbox.h"
 #include "ListboxModel.h"
+#include "LongWork.h"
 #include "MenuBar.h"
+#include "Parallel.h"
 #include "PassMessages.h"
+#include "RowStore.h"
 #include "SaveFile.h"
 #include "TableSteps.h"
 #include "UiServices.h"
@@ -100,6 +103,36 @@ bool Window1::openCoordinateList(const QString &path)
         state.zoneInForce = {CoordinateText::Status::Ok, Korvane::utmZone};
     }
 
+    // Read on other threads into a table of its own, while the window shows
+    // the old one; the rows change places only once the whole file is read.
+    // Cancel puts back what the prompts set, and nothing else has changed.
+    Korvane::FixedUTMZone = false;
+    Korvane::npts = 0;
+    ListboxModel read;
+    read.setColumns(table.columnCount());
+    read.setRowTextLimit(table.rowTextLimit());
+    const std::string_view text = lines.rest();
+    WorkProgress progress(std::int64_t(text.size()));
+    const bool finished = runLongWork(
+        QStringLiteral("Opening \"%1\"").arg(QFileInfo(path).fileName()), progress,
+        [&](WorkProgress &p) {
+            // A piece of a megabyte or so is read between two looks at Cancel.
+            constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+            for (const std::string_view piece :
+                 Parallel::cutAtLines(text, text.size() / kPieceBytes + 1)) {
+                LineSplitter pieceLines(piece);
+                readDataLines(read, pieceLines, layout, state, p.numberHook());
+                p.advance(std::int64_t(piece.size()));
+                p.check();
+            }
+        });
+    if (!finished) {
+        applyState(before, windowState());
+        return false;
+    }
+    const std::int64_t rowsRead = Korvane::npts;
+    const Korvane::ZoneArray zoneLeft = Korvane::utmZone;
+
     m_documentName = QFileInfo(path).fileName();
     // The old rows go into the undo step, not away.
     std::unique_ptr<TableChange> replaced = takeAllRows(TableId::Entry);
@@ -118,7 +151,14 @@ bool Window1::openCoordinateList(const QString &path)
     }
 
     PassMessages messages(PassMessages::Unit::Lines);
-    readDataLines(table, lines, layout, state, messages.lineHook());
+    {
+        RowStore rows;
+        read.swapRows(rows);
+        table.replaceRows(std::move(rows));
+    }
+    Korvane::npts = rowsRead;
+    Korvane::utmZone = zoneLeft;
+    progress.tellAgain(messages.lineHook());
     // The table is the file's: nothing unsaved, and undo brings back the old one.
     pushStep(TableId::Entry, tr("Open"), before, std::move(replaced));
     m_savedIndex[std::size_t(TableId::Entry)] = undoStack->index();
@@ -160,9 +200,22 @@ bool Window1::saveTable(TableId table, const QString &mode)
         failed(file.errorString());
         return false;
     }
-    const WriteResult result = table == TableId::Parsed
-                                   ? writeWholeTable(file.device(), Listbox2->tableModel())
-                                   : writeEntryTable(file.device(), Listbox1->tableModel(), *saveMode);
+    // Written on another thread; nothing changes the table meanwhile, and a
+    // cancelled save ends as a failed one does, without a message.
+    const ListboxModel &model = *tableModel(table);
+    WorkProgress progress(std::int64_t(model.rows().bytes()));
+    ProgressDevice out(file.device(), progress);
+    WriteResult result;
+    const bool finished =
+        runLongWork(QStringLiteral("Saving \"%1\"").arg(QFileInfo(path).fileName()), progress,
+                    [&](WorkProgress &) {
+                        result = table == TableId::Parsed ? writeWholeTable(out, model)
+                                                          : writeEntryTable(out, model, *saveMode);
+                    });
+    if (!finished) {
+        file.cancel();
+        return false;
+    }
     if (!result.written) {
         const QString reason = file.errorString();
         file.cancel();  // the partial copy is discarded, the old file kept

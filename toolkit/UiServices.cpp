@@ -1,12 +1,20 @@
 #include "UiServices.h"
 
+#include "LongWork.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSettings>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 QtUiServices qtServices;
@@ -43,6 +51,45 @@ void rememberFolder(const QString &path)
 }
 
 UiServices::~UiServices() = default;
+
+void UiServices::workStarts(const QString &, WorkProgress &) {}
+
+void QtUiServices::watchWork(const QString &name, WorkProgress &progress)
+{
+    constexpr int kShowAfterMs = 500;
+    constexpr int kSteps = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the loop to show the dialog and move its bar; the work's end
+    // wakes it too.
+    QTimer tick;
+    tick.start(40);
+    std::unique_ptr<QProgressDialog> dialog;
+    while (!progress.finished()) {
+        if (!dialog && clock.elapsed() >= kShowAfterMs) {
+            dialog = std::make_unique<QProgressDialog>(name, QStringLiteral("Cancel"), 0, kSteps,
+                                                       dialogParent());
+            dialog->setWindowTitle(name);
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setAutoClose(false);
+            dialog->setAutoReset(false);
+            dialog->setMinimumDuration(0);
+            QObject::connect(dialog.get(), &QProgressDialog::canceled, dialog.get(),
+                             [&progress] { progress.cancel(); });
+            dialog->show();
+        }
+        if (dialog && !dialog->wasCanceled()) {
+            const std::int64_t total = progress.total();
+            const std::int64_t done = std::min(progress.done(), total);
+            dialog->setValue(total > 0 ? int(done * kSteps / total) : 0);
+        }
+        // Until the dialog stands in front, the user's clicks and keys wait:
+        // the work reads what they would change.
+        QCoreApplication::processEvents(
+            dialog ? QEventLoop::WaitForMoreEvents
+                   : QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    }
+}
 
 UiServices &UiServices::instance() { return *current; }
 
