@@ -14,7 +14,7 @@
 #include "ListboxModel.h"
 #include "LongWork.h"
 #include "MenuBar.h"
-#include "Parallel.h"
+#include "PieceWork.h"
 #include "PassMessages.h"
 #include "RowStore.h"
 #include "SaveFile.h"
@@ -115,17 +115,7 @@ bool Window1::openCoordinateList(const QString &path)
     WorkProgress progress(std::int64_t(text.size()));
     const bool finished = runLongWork(
         QStringLiteral("Opening \"%1\"").arg(QFileInfo(path).fileName()), progress,
-        [&](WorkProgress &p) {
-            // A piece of a megabyte or so is read between two looks at Cancel.
-            constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
-            for (const std::string_view piece :
-                 Parallel::cutAtLines(text, text.size() / kPieceBytes + 1)) {
-                LineSplitter pieceLines(piece);
-                readDataLines(read, pieceLines, layout, state, p.numberHook());
-                p.advance(std::int64_t(piece.size()));
-                p.check();
-            }
-        });
+        [&](WorkProgress &p) { PieceWork::readDataLines(read, text, layout, state, p); });
     if (!finished) {
         applyState(before, windowState());
         return false;

@@ -10,6 +10,7 @@
 #include "ListboxModel.h"
 #include "LongWork.h"
 #include "MenuBar.h"
+#include "PieceWork.h"
 #include "PassMessages.h"
 #include "PointRows.h"
 #include "RowStore.h"
@@ -95,16 +96,7 @@ bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, Po
     const bool finished = runLongWork(name, progress, [&](WorkProgress &p) {
         const RowRun all{0, table.rowCount()};
         copy.replaceRows(table.rows().copy(std::span(&all, 1)));
-        // Pieces of rows between two looks at Cancel.
-        constexpr int kPieceRows = 1 << 15;
-        PointColumns piece = point;
-        for (int row = first; row < end; row += std::min(kPieceRows, end - row)) {
-            piece.firstRow = row;
-            const int pieceEnd = row + std::min(kPieceRows, end - row);
-            reprojectRows(copy, piece, source, pieceEnd, [&p](int r) { p.at(r + 1); });
-            p.advance(pieceEnd - row);
-            p.check();
-        }
+        PieceWork::reprojectRows(copy, point, source, end, p);
     });
     if (!finished)
         return false;

@@ -8,17 +8,6 @@
 #include <exception>
 #include <thread>
 
-void WorkProgress::tellAgain(const std::function<void(std::int64_t)> &at) const
-{
-    const auto tell = Korvane::messageHandler();
-    for (const auto &[number, text] : m_told) {
-        if (at)
-            at(number);
-        if (tell)
-            tell(text);
-    }
-}
-
 bool runLongWork(const QString &name, WorkProgress &progress,
                  const std::function<void(WorkProgress &)> &work)
 {
@@ -30,7 +19,7 @@ bool runLongWork(const QString &name, WorkProgress &progress,
             // The handler is this thread's own: what the core says here is
             // kept, to be told on the window's thread once the work is over.
             Korvane::setMessageHandler([&progress](const std::string &text) {
-                progress.m_told.emplace_back(progress.m_number, text);
+                progress.keep(text);
             });
             try {
                 work(progress);
@@ -39,7 +28,7 @@ bool runLongWork(const QString &name, WorkProgress &progress,
             } catch (...) {
                 failure = std::current_exception();
             }
-            progress.m_finished.store(true, std::memory_order_release);
+            progress.setFinished();
             // Wakes the window's thread, which waits for events.
             QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
         });
