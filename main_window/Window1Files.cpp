@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -113,6 +114,8 @@ bool Window1::openCoordinateList(const QString &path)
     read.setRowTextLimit(table.rowTextLimit());
     const std::string_view text = lines.rest();
     WorkProgress progress(std::int64_t(text.size()));
+    // The work writes the core's row count and zone: no copy reads them meanwhile.
+    const QSignalBlocker noCopies(recoveryTimer);
     const bool finished = runLongWork(
         QStringLiteral("Opening \"%1\"").arg(QFileInfo(path).fileName()), progress,
         [&](WorkProgress &p) { PieceWork::readDataLines(read, text, layout, state, p); });

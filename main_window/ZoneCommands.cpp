@@ -17,7 +17,9 @@
 #include "UiServices.h"
 #include "TableSteps.h"
 
+#include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -93,6 +95,8 @@ bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, Po
     copy.setColumns(table.columnCount());
     copy.setRowTextLimit(table.rowTextLimit());
     WorkProgress progress(end - first);
+    // The work writes the core's zone: no copy reads it meanwhile.
+    const QSignalBlocker noCopies(recoveryTimer);
     const bool finished = runLongWork(name, progress, [&](WorkProgress &p) {
         const RowRun all{0, table.rowCount()};
         copy.replaceRows(table.rows().copy(std::span(&all, 1)));
