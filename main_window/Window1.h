@@ -216,6 +216,7 @@ private:
     WindowState m_editState;
     int m_editRow = -1;
     bool m_typing = false;  // the open editor changed its cell
+    bool m_pasteCancelled = false;  // the last paste was cancelled: no step
     std::array<bool, 3> m_copyDue{false, false, false};  // changed since the last copy
     std::array<RecoveryWriter *, 3> m_writers{};
 

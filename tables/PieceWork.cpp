@@ -37,4 +37,22 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
     }
 }
 
+ClipboardText::PasteCount pasteEntryRows(ListboxModel &table, std::string_view text,
+                                         ClipboardText::EntryMode mode, int rowOffset,
+                                         WorkProgress &progress)
+{
+    ClipboardText::PasteCount count;
+    const auto at = [&progress](int row) { progress.at(std::int64_t(row) + 1); };
+    for (const std::string_view piece :
+         Parallel::cutAtLines(text, text.size() / kListPieceBytes + 1)) {
+        const ClipboardText::PasteCount more = ClipboardText::pasteEntryRows(
+            table, piece, mode, at, rowOffset);
+        count.rows += more.rows;
+        count.skipped += more.skipped;
+        progress.advance(std::int64_t(piece.size()));
+        progress.check();
+    }
+    return count;
+}
+
 } // namespace PieceWork

@@ -3,6 +3,7 @@
 // the one-call pass, so the result is the same.
 #pragma once
 
+#include "ClipboardText.h"
 #include "CoordinateList.h"
 #include "CoordinateListReader.h"
 #include "PointRows.h"
@@ -30,5 +31,12 @@ void readDataLines(ListboxModel &table, std::string_view text,
 // progress.at().
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
                    int endRow, WorkProgress &progress);
+
+// pasteEntryRows over `text`, a piece at a time, into `table` (a table of
+// its own, taken to follow `rowOffset` rows); progress counts bytes, and the
+// row (from 1) of each message goes to progress.at().
+ClipboardText::PasteCount pasteEntryRows(ListboxModel &table, std::string_view text,
+                                         ClipboardText::EntryMode mode, int rowOffset,
+                                         WorkProgress &progress);
 
 } // namespace PieceWork

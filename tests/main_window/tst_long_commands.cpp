@@ -4,6 +4,7 @@
 // it was, and work that runs to its end gives what the one-call path gives.
 // The scripted user presses Cancel at a count of the work's progress, so no
 // run depends on timing.
+#include "ClipboardText.h"
 #include "CoordinateListFile.h"
 #include "CoordinateListReader.h"
 #include "CoordinateListWriter.h"
@@ -24,7 +25,9 @@
 #include "Window1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -98,6 +101,8 @@ private slots:
     void datumPassToTheEnd();
     void zoneCommandsCancelled_data();
     void zoneCommandsCancelled();
+    void pasteCancelled_data();
+    void pasteCancelled();
 
 private:
     // What a cancelled command must leave as it found it.
@@ -463,6 +468,60 @@ void TestLongCommands::zoneCommandsCancelled()
     // Undo gives back exactly what was there.
     w->undoStack->undo();
     QVERIFY(tableText(w->Listbox1->tableModel()) == before.entry);
+}
+
+// ---- Edit > Paste -----------------------------------------------------------
+
+void TestLongCommands::pasteCancelled_data()
+{
+    QTest::addColumn<int>("where");
+    QTest::addRow("first piece") << 0;
+    QTest::addRow("middle") << 1;
+    QTest::addRow("end") << 2;
+    QTest::addRow("not cancelled") << -1;
+}
+
+void TestLongCommands::pasteCancelled()
+{
+    QFETCH(int, where);
+    startWithSmallList();
+    QByteArray lines = makeList(kLines);
+    lines.remove(0, lines.indexOf('\n') + 1);
+    QApplication::clipboard()->setText(QString::fromUtf8(lines));
+    const qint64 total = lines.size();
+    const Snapshot before = snapshot();
+
+    // The paste in one call, on a copy of the table, from the same state.
+    ListboxModel reference;
+    reference.setColumns(w->Listbox1->tableModel().columnCount());
+    reference.setRowTextLimit(w->Listbox1->tableModel().rowTextLimit());
+    const RowRun all{0, w->Listbox1->rowCount()};
+    reference.replaceRows(w->Listbox1->tableModel().rows().copy(std::span(&all, 1)));
+    QStringList told;
+    {
+        const PassMessages messages(PassMessages::Unit::Rows);
+        ClipboardText::pasteEntryRows(reference,
+                                      std::string_view(lines.constData(), std::size_t(total)),
+                                      ClipboardText::EntryMode::Geographic, messages.rowHook());
+    }
+    const Korvane::State pastedState = Korvane::saveState();
+    told = ui->messages;
+    QVERIFY(!told.isEmpty());
+    Korvane::restoreState(before.core);
+    ui->messages.clear();
+
+    ui->cancelAtProgress << (where == 0 ? 1 : where == 1 ? total / 2 : where == 2 ? total : -1);
+    w->Listbox1->setFocus();
+    trigger(QStringLiteral("EditPaste"));
+    QCOMPARE(ui->works, QStringList{"Pasting"});
+    if (where >= 0) {
+        compareWith(before);
+        return;
+    }
+    QVERIFY(tableText(w->Listbox1->tableModel()) == tableText(reference));
+    QCOMPARE(ui->messages, told);
+    QVERIFY(Korvane::saveState() == pastedState);
+    QCOMPARE(w->undoStack->index(), before.undoIndex + 1);
 }
 
 QTEST_MAIN(TestLongCommands)
