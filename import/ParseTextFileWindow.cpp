@@ -395,7 +395,7 @@ void ParseTextFileWindow::PushButton1_Action()
     // changes the preview meanwhile. The conversion is one piece: Cancel
     // throws its result away at its end and leaves this window as it was.
     ImportTable::ParsedTable table;
-    WorkProgress progress(1);
+    WorkProgress progress;
     if (!runLongWork(QStringLiteral("Importing"), progress, [&](WorkProgress &p) {
             table = ImportTable::convert(Listbox1->tableModel(), chosen);
             p.advance(1);

@@ -54,8 +54,31 @@ UiServices::~UiServices() = default;
 
 void UiServices::workStarts(const QString &, WorkProgress &) {}
 
+namespace {
+
+// While work runs no window closes (the work reads what it shows), except the
+// progress dialog, whose close is a Cancel.
+class HoldCloses final : public QObject {
+public:
+    HoldCloses() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HoldCloses() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QObject *allowed = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || watched == allowed || !watched->isWidgetType())
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
 void QtUiServices::watchWork(const QString &name, WorkProgress &progress)
 {
+    HoldCloses holdCloses;
     constexpr int kShowAfterMs = 500;
     constexpr int kSteps = 1000;
     QElapsedTimer clock;
@@ -70,6 +93,7 @@ void QtUiServices::watchWork(const QString &name, WorkProgress &progress)
             dialog = std::make_unique<QProgressDialog>(name, QStringLiteral("Cancel"), 0, kSteps,
                                                        dialogParent());
             dialog->setWindowTitle(name);
+            holdCloses.allowed = dialog.get();
             dialog->setWindowModality(Qt::ApplicationModal);
             dialog->setAutoClose(false);
             dialog->setAutoReset(false);
@@ -79,9 +103,12 @@ void QtUiServices::watchWork(const QString &name, WorkProgress &progress)
             dialog->show();
         }
         if (dialog && !dialog->wasCanceled()) {
+            // Work of unknown length: a bar that moves to and fro.
             const std::int64_t total = progress.total();
-            const std::int64_t done = std::min(progress.done(), total);
-            dialog->setValue(total > 0 ? int(done * kSteps / total) : 0);
+            if (total <= 0)
+                dialog->setRange(0, 0);
+            else
+                dialog->setValue(int(std::min(progress.done(), total) * kSteps / total));
         }
         // Until the dialog stands in front, the user's clicks and keys wait:
         // the work reads what they would change.
