@@ -17,6 +17,7 @@
 #include "MenuBar.h"
 #include "MenuBar1.h"
 #include "ModalHelper.h"
+#include "ParseTextFileWindow.h"
 #include "PassMessages.h"
 #include "PointRows.h"
 #include "RowStore.h"
@@ -81,6 +82,16 @@ QByteArray tableText(const ListboxModel &table)
     return text;
 }
 
+// Picks an item of a popup as a user does from the keyboard.
+void pick(QComboBox *box, const QString &text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < box->count() && box->currentText() != text; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), text);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CoordinateList::SaveMode)
@@ -103,6 +114,7 @@ private slots:
     void zoneCommandsCancelled();
     void pasteCancelled_data();
     void pasteCancelled();
+    void importOkayCancelled();
 
 private:
     // What a cancelled command must leave as it found it.
@@ -522,6 +534,51 @@ void TestLongCommands::pasteCancelled()
     QCOMPARE(ui->messages, told);
     QVERIFY(Korvane::saveState() == pastedState);
     QCOMPARE(w->undoStack->index(), before.undoIndex + 1);
+}
+
+// ---- The import's Okay ------------------------------------------------------
+
+void TestLongCommands::importOkayCancelled()
+{
+    QByteArray content("Name\tLon\tLat\n");
+    for (int i = 0; i < 2000; ++i)
+        content += "P" + QByteArray::number(i) + '\t' + QByteArray::number(-72 + i * 0.003) + '\t'
+                   + (i % 500 == 3 ? QByteArray("north") : QByteArray::number(-33 - i * 0.001))
+                   + '\n';
+    const QString path = writeFile(QStringLiteral("table.txt"), content);
+    const auto importWith = [&](bool cancelFirst) {
+        ui->openAnswers << path;
+        whenModal<ParseTextFileWindow>([&, cancelFirst](ParseTextFileWindow *d) {
+            pick(d->PopupMenu2, QStringLiteral("2"));
+            pick(d->PopupMenu3, QStringLiteral("3"));
+            if (cancelFirst) {
+                const Korvane::State core = Korvane::saveState();
+                const int index = w->undoStack->index();
+                ui->cancelAtProgress << 1;
+                QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+                // Still the window as it was, and nothing behind it changed.
+                QCOMPARE(ParseTextFileWindow::existing(), d);
+                QCOMPARE(w->Listbox2->rowCount(), 0);
+                QVERIFY(Korvane::saveState() == core);
+                QCOMPARE(w->undoStack->index(), index);
+                QCOMPARE(ui->messages, QStringList());
+            }
+            QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+        });
+        QVERIFY(w->menuBar1()->invoke(QStringLiteral("FileImportDataTable")));
+    };
+    importWith(false);
+    const QByteArray plain = tableText(w->Listbox2->tableModel());
+    const QStringList told = ui->messages;
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(ui->works, QStringList{"Importing"});
+
+    ui->messages.clear();
+    ui->works.clear();
+    importWith(true);
+    QCOMPARE(ui->works, (QStringList{"Importing", "Importing"}));
+    QVERIFY(tableText(w->Listbox2->tableModel()) == plain);
+    QCOMPARE(ui->messages, told);
 }
 
 QTEST_MAIN(TestLongCommands)
