@@ -13,10 +13,10 @@
 // its result apart and the caller puts it in place afterwards.
 #pragma once
 
+#include "WorkProgress.h"
+
 #include <QIODevice>
 #include <QString>
-
-#include "WorkProgress.h"
 
 #include <functional>
 
