@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -523,6 +524,8 @@ void TestLongCommands::pasteCancelled()
     ui->messages.clear();
 
     ui->cancelAtProgress << (where == 0 ? 1 : where == 1 ? total / 2 : where == 2 ? total : -1);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->Listbox1->setFocus();
     trigger(QStringLiteral("EditPaste"));
     QCOMPARE(ui->works, QStringList{"Pasting"});
