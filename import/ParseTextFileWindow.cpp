@@ -6,6 +6,7 @@
 #include "TextTable.h"
 #include "Listbox.h"
 #include "ListboxModel.h"
+#include "LongWork.h"
 #include "NumberText.h"
 #include "PassMessages.h"
 #include "UiServices.h"
@@ -366,10 +367,18 @@ void ParseTextFileWindow::PushButton1_Action()
     // Return reaches a disabled default button too: nothing to convert yet.
     if (!ImportTable::missingChoice(chosen, Listbox1->columnCount()).isEmpty())
         return;
-    // The old rows go first, so that the new ones take their memory.
+    // Converted on another thread while this window stays in front; nothing
+    // changes the preview meanwhile. The conversion is one piece: Cancel
+    // throws its result away at its end and leaves this window as it was.
+    ImportTable::ParsedTable table;
+    WorkProgress progress;
+    if (!runLongWork(QStringLiteral("Importing"), progress, [&](WorkProgress &p) {
+            table = ImportTable::convert(Listbox1->tableModel(), chosen);
+            p.advance(1);
+        }))
+        return;
     if (m_target.table)
         m_target.table->deleteAllRows();
-    ImportTable::ParsedTable table = ImportTable::convert(Listbox1->tableModel(), chosen);
     if (m_target.table)
         showParsedTable(table, *m_target.table);
     if (m_target.locColumns)

@@ -157,10 +157,14 @@ void Window1::PopupMenu1_Change()
 
     const bool geographic = RadioButton1->isChecked();
     const PassMessages messages(PassMessages::Unit::Rows);
-    reprojectRows(Listbox1->tableModel(), entryTablePoint,
-                  geographic ? PointSource::Geographic : PointSource::Utm,
-                  int(std::clamp<std::int64_t>(Korvane::npts, 0, Listbox1->rowCount())),
-                  messages.rowHook());
+    if (!reprojectInWork(Listbox1->tableModel(), entryTablePoint,
+                         geographic ? PointSource::Geographic : PointSource::Utm,
+                         int(std::clamp<std::int64_t>(Korvane::npts, 0, Listbox1->rowCount())),
+                         tr("Changing the datum"), messages)) {
+        // The popup, the axes and the zone go back to what they were.
+        applyState(before, windowState());
+        return;
+    }
     // In fixed-zone mode the zone a UTM pass leaves behind is the one later
     // points are projected into: a zone number, not a hemisphere.
     if (!geographic)

@@ -15,6 +15,7 @@
 class Listbox;
 class ListboxModel;
 class MenuBar;
+class PassMessages;
 class QButtonGroup;
 class QKeyEvent;
 class QPainter;
@@ -215,6 +216,7 @@ private:
     WindowState m_editState;
     int m_editRow = -1;
     bool m_typing = false;  // the open editor changed its cell
+    bool m_pasteCancelled = false;  // the last paste was cancelled: no step
     std::array<bool, 3> m_copyDue{false, false, false};  // changed since the last copy
     std::array<RecoveryWriter *, 3> m_writers{};
 
@@ -233,7 +235,14 @@ private:
         PointColumns point{};
     };
     ShownPoints shownPoints();
-    void reprojectShownTable(const WindowState &before, const QString &step);
+    // False when cancelled: then nothing has changed.
+    bool reprojectShownTable(const WindowState &before, const QString &step);
+    // Converts rows point.firstRow up to endRow of `table` from `source` in a
+    // copy on other threads (runLongWork) and puts the copy's cells in place
+    // at once, telling the core's messages to `messages`. False when
+    // cancelled: the table is as it was, but the core's state may not be.
+    bool reprojectInWork(ListboxModel &table, const PointColumns &point, PointSource source,
+                         int endRow, const QString &name, const PassMessages &messages);
     QPixmap m_UTMzones;
 
     MenuBar *m_menuBar;

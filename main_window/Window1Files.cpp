@@ -12,9 +12,12 @@
 #include "Korvane.h"
 #include "Listbox.h"
 #include "ListboxModel.h"
+#include "LongWork.h"
 #include "MemoryBudget.h"
 #include "MenuBar.h"
 #include "PassMessages.h"
+#include "PieceWork.h"
+#include "RowStore.h"
 #include "SaveFile.h"
 #include "TableSteps.h"
 #include "UiServices.h"
@@ -26,6 +29,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <optional>
 
@@ -71,7 +75,7 @@ bool Window1::openCoordinateList(const QString &path)
         UiServices::instance().message(no);
         return false;
     }
-    std::optional<ListText> read;
+    std::optional<ListText> listText;
     try {
         WholeFile file = readWholeFile(path);
         if (!file.ok()) {
@@ -92,12 +96,12 @@ bool Window1::openCoordinateList(const QString &path)
             UiServices::instance().message(no);
             return false;
         }
-        read.emplace(std::move(file.bytes));
+        listText.emplace(std::move(file.bytes));
     } catch (const std::bad_alloc &) {
         UiServices::instance().message(outOfMemory(named));
         return false;
     }
-    const ListText &list = *read;
+    const ListText &list = *listText;
     const HeaderLayout &layout = list.layout();
     if (list.refused()) {
         // A table of some other kind: nothing changes unless the user takes
@@ -137,6 +141,36 @@ bool Window1::openCoordinateList(const QString &path)
         state.zoneInForce = {CoordinateText::Status::Ok, Korvane::utmZone};
     }
 
+    // Read on other threads into a table of its own, while the window shows
+    // the old one; the rows change places only once the whole file is read.
+    // Cancel puts back what the prompts set, and nothing else has changed.
+    Korvane::FixedUTMZone = false;
+    Korvane::npts = 0;
+    ListboxModel read;
+    read.setColumns(table.columnCount());
+    read.setRowTextLimit(table.rowTextLimit());
+    const std::string_view text = lines.rest();
+    WorkProgress progress(std::int64_t(text.size()));
+    // The work writes the core's row count and zone: no copy reads them meanwhile.
+    const QSignalBlocker noCopies(recoveryTimer);
+    bool finished = false;
+    try {
+        finished = runLongWork(
+            QStringLiteral("Opening \"%1\"").arg(QFileInfo(path).fileName()), progress,
+            [&](WorkProgress &p) { PieceWork::readDataLines(read, text, layout, state, p); });
+    } catch (const std::bad_alloc &) {
+        // The rows read so far go with `read`; what the prompts set goes back.
+        applyState(before, windowState());
+        UiServices::instance().message(outOfMemory(named));
+        return false;
+    }
+    if (!finished) {
+        applyState(before, windowState());
+        return false;
+    }
+    const std::int64_t rowsRead = Korvane::npts;
+    const Korvane::ZoneArray zoneLeft = Korvane::utmZone;
+
     m_documentName = QFileInfo(path).fileName();
     // The old rows go into the undo step, not away.
     std::unique_ptr<TableChange> replaced = takeAllRows(TableId::Entry);
@@ -155,19 +189,14 @@ bool Window1::openCoordinateList(const QString &path)
     }
 
     PassMessages messages(PassMessages::Unit::Lines);
-    try {
-        readDataLines(table, lines, layout, state, messages.lineHook());
-    } catch (const std::bad_alloc &) {
-        // Everything as it was: the old rows back from the step, the modes,
-        // the title. What the rows said so far is of no use.
-        messages.discard();
-        table.clearRows();
-        replaced->undo(table);
-        applyState(before, windowState());
-        updateTitle();
-        UiServices::instance().message(outOfMemory(named));
-        return false;
+    {
+        RowStore rows;
+        read.swapRows(rows);
+        table.replaceRows(std::move(rows));
     }
+    Korvane::npts = rowsRead;
+    Korvane::utmZone = zoneLeft;
+    progress.tellAgain(messages.lineHook());
     // The table is the file's: nothing unsaved, and undo brings back the old one.
     pushStep(TableId::Entry, tr("Open"), before, std::move(replaced));
     m_savedIndex[std::size_t(TableId::Entry)] = undoStack->index();
@@ -209,9 +238,22 @@ bool Window1::saveTable(TableId table, const QString &mode)
         failed(file.errorString());
         return false;
     }
-    const WriteResult result = table == TableId::Parsed
-                                   ? writeWholeTable(file.device(), Listbox2->tableModel())
-                                   : writeEntryTable(file.device(), Listbox1->tableModel(), *saveMode);
+    // Written on another thread; nothing changes the table meanwhile, and a
+    // cancelled save ends as a failed one does, without a message.
+    const ListboxModel &model = *tableModel(table);
+    WorkProgress progress(std::int64_t(model.rows().bytes()));
+    ProgressDevice out(file.device(), progress);
+    WriteResult result;
+    const bool finished =
+        runLongWork(QStringLiteral("Saving \"%1\"").arg(QFileInfo(path).fileName()), progress,
+                    [&](WorkProgress &) {
+                        result = table == TableId::Parsed ? writeWholeTable(out, model)
+                                                          : writeEntryTable(out, model, *saveMode);
+                    });
+    if (!finished) {
+        file.cancel();
+        return false;
+    }
     if (!result.written) {
         const QString reason = file.errorString();
         file.cancel();  // the partial copy is discarded, the old file kept

@@ -125,6 +125,8 @@ void Window1::connectUndo()
         const int first = Listbox1->rowCount();
         if (pasted)
             pasted(text);
+        if (m_pasteCancelled)
+            return;
         const int added = Listbox1->rowCount() - first;
         pushStep(TableId::Entry, tr("Paste"), before,
                  added > 0 ? std::make_unique<RowsAppended>(first, added) : nullptr);

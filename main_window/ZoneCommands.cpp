@@ -7,13 +7,23 @@
 #include "Korvane.h"
 #include "EntryRows.h"
 #include "Listbox.h"
+#include "ListboxModel.h"
+#include "LongWork.h"
 #include "MenuBar.h"
+#include "PieceWork.h"
 #include "PassMessages.h"
 #include "PointRows.h"
+#include "RowStore.h"
 #include "UiServices.h"
 #include "TableSteps.h"
 
+#include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <span>
 
 namespace {
 
@@ -37,7 +47,8 @@ bool Window1::_UTMZoneFixed_Action()
         pushStep(TableId::None, tr("Variable Zones"), before, nullptr);
         return true;
     }
-    reprojectShownTable(before, tr("Fixed Zone"));
+    if (!reprojectShownTable(before, tr("Fixed Zone")))
+        return true;
     // Data far outside the zone is projected, but the user should know what
     // it costs.
     const std::int64_t zone = Korvane::utmZone[1];
@@ -73,7 +84,34 @@ Window1::ShownPoints Window1::shownPoints()
     }
 }
 
-void Window1::reprojectShownTable(const WindowState &before, const QString &step)
+bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, PointSource source,
+                              int endRow, const QString &name, const PassMessages &messages)
+{
+    const int first = std::max(point.firstRow, 0);
+    const int end = std::min(endRow, table.rowCount());
+    if (end <= first)
+        return true;
+    ListboxModel copy;
+    copy.setColumns(table.columnCount());
+    copy.setRowTextLimit(table.rowTextLimit());
+    WorkProgress progress(end - first);
+    // The work writes the core's zone: no copy reads it meanwhile.
+    const QSignalBlocker noCopies(recoveryTimer);
+    const bool finished = runLongWork(name, progress, [&](WorkProgress &p) {
+        const RowRun all{0, table.rowCount()};
+        copy.replaceRows(table.rows().copy(std::span(&all, 1)));
+        PieceWork::reprojectRows(copy, point, source, end, p);
+    });
+    if (!finished)
+        return false;
+    RowStore rows;
+    copy.swapRows(rows);
+    table.replaceCells(std::move(rows));
+    progress.tellAgain([&messages](std::int64_t row) { messages.at(row); });
+    return true;
+}
+
+bool Window1::reprojectShownTable(const WindowState &before, const QString &step)
 {
     // Every row from its longitude and latitude, checked or not. In a fixed
     // zone the core refuses points beyond the reach of its series: told once.
@@ -83,10 +121,15 @@ void Window1::reprojectShownTable(const WindowState &before, const QString &step
     if (shown.table) {
         rewritten = columnsBefore(table, shown.point, true);
         const PassMessages messages(PassMessages::Unit::Rows);
-        reprojectTable(*shown.table, shown.point, PointSource::Geographic, messages.rowHook());
+        if (!reprojectInWork(*shown.table, shown.point, PointSource::Geographic, INT_MAX, step,
+                             messages)) {
+            applyState(before, windowState());
+            return false;
+        }
         // A pass that changed no cell leaves only the zone mode to undo.
         if (rewritten->sameAs(*shown.table))
             rewritten.reset();
     }
     pushStep(table, step, before, std::move(rewritten));
+    return true;
 }

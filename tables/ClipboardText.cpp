@@ -64,7 +64,7 @@ void splitLine(std::string_view line, char separator, std::span<std::string_view
 }
 
 PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode mode,
-                          const std::function<void(int row)> &beforeRow)
+                          const std::function<void(int row)> &beforeRow, int rowOffset)
 {
     const ListboxModel::Batch batch(table);
     const bool geographic = mode == EntryMode::Geographic;
@@ -95,7 +95,7 @@ PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode 
 
         const int row = appendEntryRow(table);
         ++count.rows;
-        const char *numberEnd = std::to_chars(number, number + sizeof number, row + 1).ptr;
+        const char *numberEnd = std::to_chars(number, number + sizeof number, std::int64_t(row) + rowOffset + 1).ptr;
         const std::string_view numberText(number, std::size_t(numberEnd - number));
         if (geographic)
             table.setCellsUtf8(row, 0, {numberText, fields[0], fields[1]});
@@ -104,7 +104,7 @@ PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode 
         table.setCellCheck(row, 0, true);
 
         if (beforeRow)
-            beforeRow(row);
+            beforeRow(row + rowOffset);
         if (geographic)
             geographicToUtm(table, entryTablePoint, row, Report::Lines);
         else

@@ -45,7 +45,11 @@ struct PasteCount {
 // without counting. `beforeRow`, when set, is called with
 // each new row before it is converted, so that a caller can tell which row a
 // message of the core belongs to. The views hear of the pass once, at its end.
+// `rowOffset` rows are taken to stand before the first row of `table` in the
+// numbers and in `beforeRow` (rows pasted into a table of their own, to be
+// appended to the entry table afterwards).
 PasteCount pasteEntryRows(ListboxModel &table, std::string_view text, EntryMode mode,
-                          const std::function<void(int row)> &beforeRow = {});
+                          const std::function<void(int row)> &beforeRow = {},
+                          int rowOffset = 0);
 
 } // namespace ClipboardText

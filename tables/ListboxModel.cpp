@@ -314,6 +314,17 @@ void ListboxModel::swapRows(RowStore &rows)
         endResetModel();
 }
 
+void ListboxModel::replaceCells(RowStore rows)
+{
+    if (rows.size() != m_rows.size()) {
+        replaceRows(std::move(rows));
+        return;
+    }
+    m_rows = std::move(rows);
+    if (!m_rows.empty())
+        announceCells(0, rowCount() - 1, 0, columnCount() - 1, Changed::Any);
+}
+
 void ListboxModel::clearRows()
 {
     const bool announce = announceStructure();

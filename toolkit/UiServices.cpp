@@ -1,12 +1,20 @@
 #include "UiServices.h"
 
+#include "LongWork.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSettings>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 QtUiServices qtServices;
@@ -43,6 +51,72 @@ void rememberFolder(const QString &path)
 }
 
 UiServices::~UiServices() = default;
+
+void UiServices::workStarts(const QString &, WorkProgress &) {}
+
+namespace {
+
+// While work runs no window closes (the work reads what it shows), except the
+// progress dialog, whose close is a Cancel.
+class HoldCloses final : public QObject {
+public:
+    HoldCloses() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HoldCloses() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QObject *allowed = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || watched == allowed || !watched->isWidgetType())
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+void QtUiServices::watchWork(const QString &name, WorkProgress &progress)
+{
+    HoldCloses holdCloses;
+    constexpr int kShowAfterMs = 500;
+    constexpr int kSteps = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the loop to show the dialog and move its bar; the work's end
+    // wakes it too.
+    QTimer tick;
+    tick.start(40);
+    std::unique_ptr<QProgressDialog> dialog;
+    while (!progress.finished()) {
+        if (!dialog && clock.elapsed() >= kShowAfterMs) {
+            dialog = std::make_unique<QProgressDialog>(name, QStringLiteral("Cancel"), 0, kSteps,
+                                                       dialogParent());
+            dialog->setWindowTitle(name);
+            holdCloses.allowed = dialog.get();
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setAutoClose(false);
+            dialog->setAutoReset(false);
+            dialog->setMinimumDuration(0);
+            QObject::connect(dialog.get(), &QProgressDialog::canceled, dialog.get(),
+                             [&progress] { progress.cancel(); });
+            dialog->show();
+        }
+        if (dialog && !dialog->wasCanceled()) {
+            // Work of unknown length: a bar that moves to and fro.
+            const std::int64_t total = progress.total();
+            if (total <= 0)
+                dialog->setRange(0, 0);
+            else
+                dialog->setValue(int(std::min(progress.done(), total) * kSteps / total));
+        }
+        // Until the dialog stands in front, the user's clicks and keys wait:
+        // the work reads what they would change.
+        QCoreApplication::processEvents(
+            dialog ? QEventLoop::WaitForMoreEvents
+                   : QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    }
+}
 
 UiServices &UiServices::instance() { return *current; }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QWidget;
+class WorkProgress;
 
 class UiServices {
 public:
@@ -22,6 +23,13 @@ public:
     // "Save changes to ...?": Save, Discard or Cancel (also Escape).
     enum class SaveChoice { Save, Discard, Cancel };
     virtual SaveChoice askSaveChanges(const QString &text) = 0;
+
+    // Long work (runLongWork) is about to start on another thread.
+    virtual void workStarts(const QString &name, WorkProgress &progress);
+    // Returns once progress.finished(), keeping the window painted; after
+    // half a second shows the work's name, its progress and Cancel, which
+    // calls progress.cancel().
+    virtual void watchWork(const QString &name, WorkProgress &progress) = 0;
 
     static UiServices &instance();
     // Installs `services` (not owned); nullptr restores the Qt dialogs.
@@ -45,4 +53,5 @@ public:
     QString openFile(const FileType &type) override;
     QString saveFile(const FileType &type, const QString &proposedName) override;
     SaveChoice askSaveChanges(const QString &text) override;
+    void watchWork(const QString &name, WorkProgress &progress) override;
 };

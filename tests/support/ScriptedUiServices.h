@@ -2,10 +2,13 @@
 // message and dialog that was asked for.
 #pragma once
 
+#include "LongWork.h"
 #include "UiServices.h"
 
 #include <QList>
 #include <QStringList>
+
+#include <thread>
 
 class ScriptedUiServices final : public UiServices {
 public:
@@ -35,6 +38,28 @@ public:
         saveQuestions << text;
         return saveChoices.isEmpty() ? SaveChoice::Discard : saveChoices.takeFirst();
     }
+
+    // Long work: a scripted Cancel at an exact count of the work's
+    // progress, never at a time.
+    void workStarts(const QString &name, WorkProgress &progress) override
+    {
+        works << name;
+        const qint64 at = cancelAtProgress.isEmpty() ? -1 : cancelAtProgress.takeFirst();
+        if (at >= 0)
+            progress.cancelAt(at);
+    }
+    void watchWork(const QString &, WorkProgress &progress) override
+    {
+        while (!progress.finished())
+            std::this_thread::yield();
+        workTotals << progress.total();
+        workDone << progress.done();
+    }
+
+    QStringList works;               // the name of each long work, in order
+    QList<qint64> cancelAtProgress;  // next: Cancel once progress reaches it; -1 or none: never
+    QList<qint64> workTotals;        // each work's total and how far it came
+    QList<qint64> workDone;
 
     QList<SaveChoice> saveChoices;  // next answers; none left: Discard
     QStringList saveQuestions;      // "Save changes to ...?" texts asked

@@ -1,0 +1,70 @@
+// How far long work is, and whether the user cancelled it: shared by the
+// thread that does the work and the window that shows it (runLongWork).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the work and the window share. advance() and cancelled() are a relaxed
+// atomic each: call them once per piece, not once per row.
+class WorkProgress {
+public:
+    explicit WorkProgress(std::int64_t total = 0) noexcept : m_total(total) {}
+    WorkProgress(const WorkProgress &) = delete;
+    WorkProgress &operator=(const WorkProgress &) = delete;
+
+    void setTotal(std::int64_t total) noexcept { m_total.store(total, std::memory_order_relaxed); }
+    std::int64_t total() const noexcept { return m_total.load(std::memory_order_relaxed); }
+    std::int64_t done() const noexcept { return m_done.load(std::memory_order_relaxed); }
+
+    void advance(std::int64_t count) noexcept
+    {
+        const std::int64_t now = m_done.fetch_add(count, std::memory_order_relaxed) + count;
+        if (now >= m_cancelAt.load(std::memory_order_relaxed))
+            cancel();
+    }
+    bool cancelled() const noexcept { return m_cancel.load(std::memory_order_relaxed); }
+    void cancel() noexcept { m_cancel.store(true, std::memory_order_relaxed); }
+    // Cancels by itself once done() reaches `count` (a scripted user's Cancel:
+    // tests press it at an exact moment of the work, not at a time).
+    void cancelAt(std::int64_t count) noexcept { m_cancelAt.store(count, std::memory_order_relaxed); }
+
+    // Leaves the work from deep inside (a hook of a pass) once cancelled;
+    // runLongWork catches it.
+    struct Cancelled {};
+    void check() const
+    {
+        if (cancelled())
+            throw Cancelled{};
+    }
+
+    // Set by the thread that ran the work, as its last act.
+    bool finished() const noexcept { return m_finished.load(std::memory_order_acquire); }
+    void setFinished() noexcept { m_finished.store(true, std::memory_order_release); }
+
+    // The core's messages said on the work's thread, with the line or row
+    // they belong to (set by at()), in order.
+    void at(std::int64_t number) noexcept { m_number = number; }
+    std::function<void(std::int64_t)> numberHook()
+    {
+        return [this](std::int64_t number) { m_number = number; };
+    }
+    void keep(const std::string &text) { m_told.emplace_back(m_number, text); }
+    const std::vector<std::pair<std::int64_t, std::string>> &told() const noexcept { return m_told; }
+    // Says them again on this thread, through the core's handler in force
+    // here (a PassMessages), each after at(number).
+    void tellAgain(const std::function<void(std::int64_t)> &at) const;
+
+private:
+    std::atomic<std::int64_t> m_done{0};
+    std::atomic<std::int64_t> m_total;
+    std::atomic<std::int64_t> m_cancelAt{INT64_MAX};
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_finished{false};
+    std::int64_t m_number = 0;
+    std::vector<std::pair<std::int64_t, std::string>> m_told;
+};
