@@ -255,6 +255,8 @@ void readPiece(Piece &piece, const HeaderLayout &layout, std::size_t limit)
         reportRow(status, Report::Lines);
     }
     piece.end = state;
+    // The room reserved from the piece's size and not used goes back.
+    piece.rows_.shrinkToFit();
 }
 
 } // namespace

@@ -196,6 +196,18 @@ void RowStore::shrinkToFit()
     constexpr std::size_t kPage = 4096;
     if (last.capacity - last.used < kPage)
         return;
+#if KORVANE_MAPPED_BLOCKS
+    if (last.mapped) {
+        // Mapped blocks give back their unused pages where they are.
+        const std::size_t keep = (last.used + kPage - 1) / kPage * kPage;
+        if (keep > 0 && keep < last.capacity) {
+            munmap(last.data + keep, last.capacity - keep);
+            m_blockBytes -= last.capacity - keep;
+            last.capacity = keep;
+        }
+        return;
+    }
+#endif
     const std::size_t size = std::max<std::size_t>(last.used, 1);
     const auto begin = reinterpret_cast<std::uintptr_t>(last.data);
     void *shrunk = std::realloc(last.data, size);
@@ -465,10 +477,14 @@ void RowStore::erase(std::span<const RowRun> runs)
         out = std::copy(end, to, out);
     }
     m_rows.erase(out, m_rows.end());
-    if (m_rows.empty())
+    if (m_rows.empty()) {
         clear();
-    else
-        compactIfWasteful();
+        return;
+    }
+    // The index of rows that went goes too, once most of it is unused.
+    if (m_rows.size() < m_rows.capacity() / 4)
+        m_rows.shrink_to_fit();
+    compactIfWasteful();
 }
 
 RowStore RowStore::copy(std::span<const RowRun> runs) const
@@ -620,12 +636,20 @@ std::size_t RowStore::bytes() const noexcept
 
 bool RowStore::compactIfWasteful()
 {
-    if (m_waste <= kFirstBlock || m_waste <= m_blockBytes / 2)
+    // Waste against what the records take, not against the blocks' room: a
+    // large last block barely begun would hide any amount of waste.
+    const auto wasteful = [this] {
+        std::size_t used = 0;
+        for (const auto &block : m_blocks)
+            used += block->used;
+        return m_waste > kFirstBlock && m_waste > used / 2;
+    };
+    if (!wasteful())
         return false;
     // A pass that rewrote every row of some blocks left them with no live
     // record: those go without a copy, which may be enough.
     dropDeadBlocks();
-    if (m_waste > kFirstBlock && m_waste > m_blockBytes / 2)
+    if (wasteful())
         compact();
     return true;
 }

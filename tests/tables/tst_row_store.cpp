@@ -224,11 +224,11 @@ private slots:
     {
         RowStore store;
         std::vector<Row> rows;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 200000; ++i) {
             rows.push_back({std::to_string(i), std::string(std::size_t(i % 40), 'x')});
             append(store, rows.back(), i % 3 == 0);
         }
-        const std::vector<RowRun> runs{{0, 2}, {10, 5}, {19990, 10}};
+        const std::vector<RowRun> runs{{0, 2}, {10, 5}, {199990, 10}};
         RowStore taken = store.copy(runs);
         store.erase(runs);
         QCOMPARE(store.size(), rows.size() - 17);
