@@ -2,12 +2,12 @@
 
 #include "Parallel.h"
 
-#include <QFile>
-
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace MemoryBudget {
@@ -15,23 +15,25 @@ namespace MemoryBudget {
 namespace {
 
 // A field of a /proc file such as "MemAvailable:   123456 kB", in bytes.
-std::optional<std::uint64_t> procField(const char *path, const QByteArray &name)
+// Read with stdio: /proc files report a size of 0, which QFile takes for
+// their end.
+std::optional<std::uint64_t> procField(const char *path, std::string_view name)
 {
-    QFile file(QString::fromLatin1(path));
-    if (!file.open(QIODevice::ReadOnly))
+    FILE *file = std::fopen(path, "re");
+    if (!file)
         return std::nullopt;
-    // /proc files report no size: read them line by line.
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (!line.startsWith(name))
+    std::optional<std::uint64_t> value;
+    char line[256];
+    while (!value && std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, name.data(), name.size()) != 0)
             continue;
-        bool ok = false;
-        const QList<QByteArray> parts = line.mid(name.size()).simplified().split(' ');
-        const std::uint64_t kb = parts.value(0).toULongLong(&ok);
-        if (ok)
-            return kb * 1024;
+        char *end = nullptr;
+        const unsigned long long kb = std::strtoull(line + name.size(), &end, 10);
+        if (end != line + name.size())
+            value = std::uint64_t(kb) * 1024;
     }
-    return std::nullopt;
+    std::fclose(file);
+    return value;
 }
 
 // The table's bytes per row beyond the line's own text: the row's index
