@@ -72,7 +72,7 @@ memtest: testdeps
 	cd build/plain && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R '^tst_memory_limit$$'
 
 # The tests of work split over threads, again under ThreadSanitizer.
-TSAN_TESTS := tst_row_store tst_text_table
+TSAN_TESTS := tst_row_store tst_text_table tst_point_rows
 tsan: testdeps
 	@[ -f build/tsan/build.ninja ] || cmake -S . -B build/tsan -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKORVANE_TSAN=ON -DKORVANE_BENCH=OFF
