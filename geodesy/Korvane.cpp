@@ -89,30 +89,33 @@ ZoneArray zoneArrayFromSigned(std::int64_t signedZone) noexcept
 }
 
 namespace {
-std::function<void(const std::string &)> &handlerSlot()
-{
-    // Each thread has its own: a pass split over threads collects each
-    // piece's messages apart and joins them in order.
-    thread_local std::function<void(const std::string &)> handler;
-    return handler;
-}
+using Handler = std::function<void(const std::string &)>;
+
+// Each thread has its own: a pass split over threads collects each piece's
+// messages apart and joins them in order. The slot is a plain pointer, so
+// that a thread needs no destructor registered for it: glibc aborts when it
+// cannot register one, which happens exactly when memory runs out.
+constinit thread_local Handler *handlerSlot = nullptr;
 } // namespace
 
-void setMessageHandler(std::function<void(const std::string &)> handler)
+void setMessageHandler(Handler handler)
 {
-    handlerSlot() = std::move(handler);
+    // The new handler exists before the old one goes: a failed allocation
+    // leaves the old one in place.
+    Handler *next = handler ? new Handler(std::move(handler)) : nullptr;
+    delete std::exchange(handlerSlot, next);
 }
 
-std::function<void(const std::string &)> messageHandler()
+Handler messageHandler()
 {
-    return handlerSlot();
+    return handlerSlot ? *handlerSlot : Handler();
 }
 
 void detail::report(const char *text)
 {
     // An empty handler is the default one: the message is dropped.
-    if (const auto &handler = handlerSlot())
-        handler(std::string(text));
+    if (handlerSlot)
+        (*handlerSlot)(std::string(text));
 }
 
 } // namespace Korvane

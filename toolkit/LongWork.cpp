@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 
 #include <exception>
+#include <new>
+#include <system_error>
 #include <thread>
 
 bool runLongWork(const QString &name, WorkProgress &progress,
@@ -14,25 +16,36 @@ bool runLongWork(const QString &name, WorkProgress &progress,
     std::exception_ptr failure;
     UiServices &services = UiServices::instance();
     services.workStarts(name, progress);
-    {
-        std::jthread worker([&] {
+    const auto body = [&] {
+        try {
             // The handler is this thread's own: what the core says here is
             // kept, to be told on the window's thread once the work is over.
             Korvane::setMessageHandler([&progress](const std::string &text) {
                 progress.keep(text);
             });
-            try {
-                work(progress);
-            } catch (const WorkProgress::Cancelled &) {
-                progress.cancel();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            progress.setFinished();
+            work(progress);
+        } catch (const WorkProgress::Cancelled &) {
+            progress.cancel();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        Korvane::setMessageHandler(nullptr);
+        progress.setFinished();
+        try {
             // Wakes the window's thread, which waits for events.
             QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-        });
+        } catch (const std::bad_alloc &) {
+            // The window's thread also looks at the progress on its own.
+        }
+    };
+    try {
+        std::jthread worker(body);
         services.watchWork(name, progress);
+    } catch (const std::system_error &) {
+        // No thread to be had (memory is short): the work runs here, with
+        // the window still until it ends.
+        if (!progress.finished())
+            body();
     }
     if (failure)
         std::rethrow_exception(failure);
