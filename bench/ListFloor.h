@@ -15,8 +15,11 @@
 #include <charconv>
 #include <cstdlib>
 
-// Returns the number of characters formatted, so that nothing is optimised away.
-inline std::size_t listFloor(const QString &path)
+// Returns the number of characters formatted, so that nothing is optimised
+// away. With `outPath`, each line's fields and the formatted numbers are also
+// written there, tab-separated, in large pieces: the floor of a converter
+// that writes what it converts.
+inline std::size_t listFloor(const QString &path, const QString &outPath = {})
 {
     using namespace CoordinateList;
     QFile file(path);
@@ -35,6 +38,15 @@ inline std::size_t listFloor(const QString &path)
     std::size_t produced = 0;
     char buffer[kNumberTextMax];
     std::array<std::string_view, 3> f;
+    QFile out(outPath);
+    const bool writing = !outPath.isEmpty();
+    if (writing && !out.open(QIODevice::WriteOnly))
+        std::abort();
+    std::string output;
+    const auto put = [&](std::string_view text, char after) {
+        output += text;
+        output += after;
+    };
     do {
         splitFields(lines.next(), f);
         double x, y;
@@ -47,10 +59,33 @@ inline std::size_t listFloor(const QString &path)
             Korvane::ll2utm(textToNumber(f[std::size_t(at[0])]), textToNumber(f[std::size_t(at[1])]), x, y,
                             Korvane::utmZone);
         }
-        produced += std::size_t(numberToChars(x, buffer));
-        produced += std::size_t(numberToChars(y, buffer));
-        produced += std::size_t(
+        const auto zone = std::size_t(
             std::to_chars(buffer, buffer + sizeof buffer, Korvane::utmZone[1]).ptr - buffer);
+        produced += zone;
+        if (writing) {
+            put(f[0], '\t');
+            put(f[1], '\t');
+            if (utm)
+                put(f[2], '\t');
+            else
+                put({buffer, zone}, '\t');
+        }
+        const auto xText = std::size_t(numberToChars(x, buffer));
+        produced += xText;
+        if (writing)
+            put({buffer, xText}, '\t');
+        const auto yText = std::size_t(numberToChars(y, buffer));
+        produced += yText;
+        if (writing) {
+            put({buffer, yText}, '\n');
+            if (output.size() >= (1 << 20)) {
+                if (out.write(output.data(), qint64(output.size())) != qint64(output.size()))
+                    std::abort();
+                output.clear();
+            }
+        }
     } while (!lines.atEnd());
+    if (writing && out.write(output.data(), qint64(output.size())) != qint64(output.size()))
+        std::abort();
     return produced;
 }

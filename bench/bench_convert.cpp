@@ -1,7 +1,7 @@
 // korvane-convert at a million lines, whole processes timed against
 // GeographicLib's GeoConvert and PROJ's cs2cs on the same files in the same
 // run, and against the in-process floor: read, split, parse, convert and
-// format every line, with no table and no output.
+// format every line and write the lines out, with no table.
 //
 // Every point of both lists lies in UTM zone 19, so that cs2cs, which knows
 // one zone per run, does the same work as the others. The UTM list carries
@@ -183,6 +183,7 @@ int main(int argc, char **argv)
     const QString geographic = dir.filePath(QStringLiteral("geographic.txt"));
     const QString utm = dir.filePath(QStringLiteral("utm.txt"));
     const QString headerOnly = dir.filePath(QStringLiteral("header.txt"));
+    const QString floorOutput = dir.filePath(QStringLiteral("floor-output.txt"));
     const QString output = dir.filePath(QStringLiteral("out.txt"));
     inChild([&] {
         writeFile(geographic, geographicList());
@@ -217,7 +218,7 @@ int main(int argc, char **argv)
             for (int run = 0; run < runs; ++run) {
                 const auto start = std::chrono::steady_clock::now();
                 const double cpuStart = cpuNow();
-                if (listFloor(input) == 0)
+                if (listFloor(input, floorOutput) == 0)
                     std::abort();
                 const double cpu = cpuNow() - cpuStart;
                 const double wall =
