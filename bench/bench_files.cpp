@@ -42,6 +42,7 @@ struct Setup {
     std::unique_ptr<ScriptedUiServices> ui;
     std::unique_ptr<Window1> window;
     double bytesPerRow = 0;
+    double heapPerRow = 0;
 };
 Setup *setup = nullptr;
 
@@ -196,7 +197,11 @@ void BM_TableMemory(benchmark::State &state)
         state.ResumeTiming();
         openList(setup->geographicPath);
         state.PauseTiming();
-        setup->bytesPerRow = double(heapInUse() - before) / table.rowCount();
+        // What the rows' store holds (blocks of 256 KiB and more are mapped,
+        // which the heap figures do not see), and the heap's growth besides.
+        const std::size_t stored = table.tableModel().rows().bytes();
+        setup->bytesPerRow = double(stored) / table.rowCount();
+        setup->heapPerRow = double(heapInUse() - before) / table.rowCount();
         state.ResumeTiming();
     }
     state.counters["bytes_per_row"] = setup->bytesPerRow;
@@ -245,8 +250,9 @@ int main(int argc, char **argv)
     ratio("Save Table / bare write", "SaveTable/iterations:3", "BareWrite/iterations:3");
     ratio("Save Table / bare QSaveFile", "SaveTable/iterations:3", "BareWrite/QSaveFile/iterations:3");
     if (s.bytesPerRow > 0)
-        std::printf("%-28s %.0f bytes per row (geographic list, 6 columns)\n", "Entry table memory",
-                    s.bytesPerRow);
+        std::printf("%-28s %.0f bytes per row held by its rows, %.0f more on the heap "
+                    "(geographic list, 6 columns)\n",
+                    "Entry table memory", s.bytesPerRow, s.heapPerRow);
 
     s.window.reset();
     benchmark::Shutdown();
