@@ -70,11 +70,11 @@ struct Piece {
     ReadState start;
     std::int64_t firstNumber = 1;
     std::int64_t rowsInAll = 0;  // of every piece
-    // Second pass. Rows go into `rows_`, or, when `columns` names the columns
-    // of a saved list, straight into `text_` as its lines.
+    // Second pass. Rows go into `rowStore`, or, when `columns` names the columns
+    // of a saved list, straight into `lineText` as its lines.
     std::span<const int> columns;
-    RowStore rows_;
-    std::string text_;
+    RowStore rowStore;
+    std::string lineText;
     std::vector<std::pair<std::int64_t, std::string>> told;
     Korvane::ZoneArray zone{};  // the piece's copy of Korvane::utmZone
     bool zoneSet = false;        // a line set it
@@ -118,7 +118,7 @@ RowStatus appendRow(Piece &piece, std::size_t limit,
 {
     if (!piece.columns.empty()) {
         // A line as the writer writes a checked row.
-        std::string &out = piece.text_;
+        std::string &out = piece.lineText;
         const std::string_view *cell = cells.begin();
         bool first = true;
         for (const int column : piece.columns) {
@@ -130,7 +130,7 @@ RowStatus appendRow(Piece &piece, std::size_t limit,
         out += kLineEnding;
         return status;
     }
-    RowStore &rows = piece.rows_;
+    RowStore &rows = piece.rowStore;
     if (rows.append(cells, kChecked, limit))
         return status;
     if (rows.append(fallback, kChecked, limit))
@@ -235,10 +235,10 @@ void readPiece(Piece &piece, const HeaderLayout &layout, std::size_t limit)
     ReadState state = piece.start;
     const CollectMessages collect(piece, state.line);
     if (piece.columns.empty())
-        piece.rows_.reserve(std::size_t(piece.rows),
+        piece.rowStore.reserve(std::size_t(piece.rows),
                             piece.text.size() + std::size_t(piece.rows) * 40);
     else
-        piece.text_.reserve(piece.text.size() + std::size_t(piece.rows) * 40);
+        piece.lineText.reserve(piece.text.size() + std::size_t(piece.rows) * 40);
     RowNumber rowNumber;
     std::int64_t number = piece.firstNumber;
     LineSplitter lines(piece.text);
@@ -256,7 +256,7 @@ void readPiece(Piece &piece, const HeaderLayout &layout, std::size_t limit)
     }
     piece.end = state;
     // The room reserved from the piece's size and not used goes back.
-    piece.rows_.shrinkToFit();
+    piece.rowStore.shrinkToFit();
 }
 
 } // namespace
@@ -338,8 +338,8 @@ void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout 
     readPieces(lines, layout, state, {}, table.rowTextLimit(), [&](Piece &piece) {
         if (std::exchange(first, false))
             table.reserveRows(std::size_t(piece.rowsInAll));
-        Korvane::npts += std::int64_t(piece.rows_.size());
-        table.appendRows(std::move(piece.rows_));
+        Korvane::npts += std::int64_t(piece.rowStore.size());
+        table.appendRows(std::move(piece.rowStore));
         tell(piece, beforeLine);
     });
 }
@@ -351,7 +351,7 @@ void readDataLinesAsText(std::string &out, LineSplitter &lines, const HeaderLayo
     if (layout.kind == InputKind::Unknown)
         return;
     readPieces(lines, layout, state, savedColumns(mode), RowStore::kMaxText, [&](Piece &piece) {
-        out += piece.text_;
+        out += piece.lineText;
         tell(piece, beforeLine);
     });
 }
