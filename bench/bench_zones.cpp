@@ -12,6 +12,7 @@
 #include "NumberText.h"
 #include "Parallel.h"
 #include "UiServices.h"
+#include "WorkProgress.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -60,6 +62,12 @@ public:
     QString openFile(const FileType &) override { return {}; }
     QString saveFile(const FileType &, const QString &) override { return {}; }
     SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Discard; }
+    // The pass is timed without a dialog: the window's thread just waits.
+    void watchWork(const QString &, WorkProgress &progress) override
+    {
+        while (!progress.finished())
+            std::this_thread::yield();
+    }
 };
 
 // A window whose entry table holds a million typed points, geographic entry.
