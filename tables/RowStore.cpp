@@ -487,9 +487,8 @@ void RowStore::erase(std::span<const RowRun> runs)
     compactIfWasteful();
 }
 
-RowStore RowStore::copy(std::span<const RowRun> runs) const
+std::pair<std::size_t, std::size_t> RowStore::measure(std::span<const RowRun> runs) const
 {
-    RowStore taken;
     std::size_t rows = 0, bytes = 0;
     for (const RowRun &run : runs) {
         rows += std::size_t(run.count);
@@ -498,6 +497,13 @@ RowStore RowStore::copy(std::span<const RowRun> runs) const
                 bytes += Record(p).bytes();
         }
     }
+    return {rows, bytes};
+}
+
+RowStore RowStore::copy(std::span<const RowRun> runs) const
+{
+    RowStore taken;
+    const auto [rows, bytes] = measure(runs);
     taken.m_rows.reserve(rows);
     if (bytes)
         taken.m_blocks.push_back(std::make_unique<Block>(bytes));
@@ -512,14 +518,7 @@ RowStore RowStore::copy(std::span<const RowRun> runs) const
 RowStore RowStore::take(std::span<const RowRun> runs)
 {
     RowStore taken;
-    std::size_t rows = 0, bytes = 0;
-    for (const RowRun &run : runs) {
-        rows += std::size_t(run.count);
-        for (int i = run.first; i < run.first + run.count; ++i) {
-            if (const unsigned char *p = m_rows[std::size_t(i)])
-                bytes += Record(p).bytes();
-        }
-    }
+    const auto [rows, bytes] = measure(runs);
     if (rows == 0)
         return taken;
     if (rows == m_rows.size()) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Rows first to first + count - 1.
@@ -133,6 +134,8 @@ private:
     // the width of its cell ends), check bits, cell ends, text.
     static std::size_t recordSize(std::span<const std::size_t> sizes);
     unsigned char *allocate(std::size_t bytes);
+    // Rows in the runs, and the bytes of their records.
+    std::pair<std::size_t, std::size_t> measure(std::span<const RowRun> runs) const;
     // Frees the blocks that no row's record lies in.
     void dropDeadBlocks();
     bool rewrite(std::size_t row, std::size_t columns, std::size_t first,
