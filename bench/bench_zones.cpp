@@ -63,11 +63,7 @@ public:
     QString saveFile(const FileType &, const QString &) override { return {}; }
     SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Discard; }
     // The pass is timed without a dialog: the window's thread just waits.
-    void watchWork(const QString &, WorkProgress &progress) override
-    {
-        while (!progress.finished())
-            std::this_thread::yield();
-    }
+    void watchWork(const QString &, WorkProgress &progress) override { progress.waitFinished(); }
 };
 
 // A window whose entry table holds a million typed points, geographic entry.

@@ -175,9 +175,18 @@ bool RowStore::check(std::size_t row, int column) const noexcept
     return std::size_t(column) < r.columns && r.check(std::size_t(column));
 }
 
+void RowStore::reserveRows(std::size_t rows)
+{
+    // Grows by half at least: a table filled by many reserves in turn (a
+    // list read in pieces) must not copy its index each time.
+    const std::size_t wanted = m_rows.size() + rows;
+    if (wanted > m_rows.capacity())
+        m_rows.reserve(std::max(wanted, m_rows.capacity() + m_rows.capacity() / 2));
+}
+
 void RowStore::reserve(std::size_t rows, std::size_t textBytes)
 {
-    m_rows.reserve(m_rows.size() + rows);
+    reserveRows(rows);
     if (textBytes == 0)
         return;
     const std::size_t bytes = textBytes + rows * headerBytes(8) + rows * 8;

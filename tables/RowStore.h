@@ -45,7 +45,7 @@ public:
     // that a table read from a file grows once (0: room in the row index only).
     void reserve(std::size_t rows, std::size_t textBytes);
     // Room in the row index only, for stores about to be joined to this one.
-    void reserveRows(std::size_t rows) { m_rows.reserve(m_rows.size() + rows); }
+    void reserveRows(std::size_t rows);
     // Gives back the unused end of the last block, as after a reserve that
     // was generous: a store built in pieces keeps no spare room in each.
     void shrinkToFit();

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,7 +46,19 @@ public:
 
     // Set by the thread that ran the work, as its last act.
     bool finished() const noexcept { return m_finished.load(std::memory_order_acquire); }
-    void setFinished() noexcept { m_finished.store(true, std::memory_order_release); }
+    void setFinished() noexcept
+    {
+        const std::lock_guard lock(m_finishing);
+        m_finished.store(true, std::memory_order_release);
+        m_finishedChanged.notify_all();
+    }
+    // Sleeps until then, leaving the cores to the work (libstdc++'s
+    // atomic wait spins on sched_yield first).
+    void waitFinished() const
+    {
+        std::unique_lock lock(m_finishing);
+        m_finishedChanged.wait(lock, [this] { return finished(); });
+    }
 
     // The core's messages said on the work's thread, with the line or row
     // they belong to (set by at()), in order.
@@ -65,6 +79,8 @@ private:
     std::atomic<std::int64_t> m_cancelAt{INT64_MAX};
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_finished{false};
+    mutable std::mutex m_finishing;
+    mutable std::condition_variable m_finishedChanged;
     std::int64_t m_number = 0;
     std::vector<std::pair<std::int64_t, std::string>> m_told;
 };

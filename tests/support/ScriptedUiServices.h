@@ -50,8 +50,7 @@ public:
     }
     void watchWork(const QString &, WorkProgress &progress) override
     {
-        while (!progress.finished())
-            std::this_thread::yield();
+        progress.waitFinished();
         workTotals << progress.total();
         workDone << progress.done();
     }
