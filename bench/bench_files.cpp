@@ -8,9 +8,10 @@
 // The ratios and the table's memory per row are printed at the end.
 #include "GuiBenchMain.h"
 #include "ListFloor.h"
+#include "SampleLists.h"
+#include "WindowScripts.h"
 #include "MenuBar1.h"
 #include "CoordinateList.h"
-#include "SelectDatumDialog.h"
 #include "Korvane.h"
 #include "Window1.h"
 #include "ScriptedUiServices.h"
@@ -46,52 +47,7 @@ struct Setup {
 };
 Setup *setup = nullptr;
 
-// Okay on the datum prompt as soon as it shows, so the handler runs unattended.
-class DatumAnswerer : public QObject {
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto *dialog = qobject_cast<SelectDatumDialog *>(watched))
-                QTimer::singleShot(0, dialog, [dialog] { dialog->PushButton1_Action(); });
-        }
-        return false;
-    }
-};
-
-void appendNumber(std::string &out, double value)
-{
-    char buffer[kNumberTextMax];
-    out.append(buffer, std::size_t(numberToChars(value, buffer)));
-}
-
-QString writeList(const QString &path, bool utm)
-{
-    std::string text = utm ? "UTM Zone\tEastings\tNorthings\n" : "Longitude\tLatitude\n";
-    text.reserve(std::size_t(kLines) * 40);
-    for (int i = 0; i < kLines; ++i) {
-        // Points spread over every zone and both hemispheres, with file-like decimals.
-        const double longitude = -179.9 + (i % 35999) * 0.01 + (i % 7) * 1e-6;
-        const double latitude = -79.5 + (i % 16300) * 0.01 + (i % 11) * 1e-6;
-        if (utm) {
-            const int zone = 1 + i % 60;
-            text += std::to_string(Korvane::signedZone(zone, latitude));
-            text += '\t';
-            appendNumber(text, 166000.125 + (i % 668000));
-            text += '\t';
-            appendNumber(text, 1100000.5 + (i % 8000000) + 0.25);
-        } else {
-            appendNumber(text, longitude);
-            text += '\t';
-            appendNumber(text, latitude);
-        }
-        text += '\n';
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
+QString writeList(const QString &path, bool utm) { return writeSampleList(path, kLines, utm); }
 
 std::size_t heapInUse()
 {

@@ -5,7 +5,6 @@
 // zone map while its scroll bars move across a 2400 x 1200 picture against a
 // bare copy of the visible part of the picture.
 #include "GuiBenchMain.h"
-#include "FixedUTMZoneDialog.h"
 #include "Korvane.h"
 #include "Window1.h"
 #include "Listbox.h"
@@ -13,6 +12,7 @@
 #include "Parallel.h"
 #include "UiServices.h"
 #include "WorkProgress.h"
+#include "WindowScripts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,18 +95,6 @@ Window1 &tableWindow()
         return window;
     }();
     return *w;
-}
-
-// UTM Zone > Fixed, zone 19 typed into its prompt.
-void chooseFixed(Window1 &w)
-{
-    QTimer::singleShot(0, [] {
-        if (FixedUTMZoneDialog *d = FixedUTMZoneDialog::existing()) {
-            d->TextField1->setText(QStringLiteral("19"));
-            d->PushButton1->click();
-        }
-    });
-    w._UTMZoneFixed_Action();
 }
 
 // The one-thread run (argument 1) and the run on every core (0).

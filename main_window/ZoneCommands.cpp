@@ -97,16 +97,17 @@ bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, Po
     WorkProgress progress(end - first);
     // The work writes the core's zone: no copy reads it meanwhile.
     const QSignalBlocker noCopies(recoveryTimer);
+    // The pass rewrites the copy's rows into records of its own, while the
+    // table's stay as they are for the window to paint, and for Cancel.
     const bool finished = runLongWork(name, progress, [&](WorkProgress &p) {
-        const RowRun all{0, table.rowCount()};
-        copy.replaceRows(table.rows().copy(std::span(&all, 1)));
+        copy.replaceRows(table.rows().borrowRows());
         PieceWork::reprojectRows(copy, point, source, end, p);
     });
     if (!finished)
         return false;
     RowStore rows;
     copy.swapRows(rows);
-    table.replaceCells(std::move(rows));
+    table.adoptRewrites(std::move(rows));
     progress.tellAgain([&messages](std::int64_t row) { messages.at(row); });
     return true;
 }

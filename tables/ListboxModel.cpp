@@ -314,15 +314,13 @@ void ListboxModel::swapRows(RowStore &rows)
         endResetModel();
 }
 
-void ListboxModel::replaceCells(RowStore rows)
+void ListboxModel::adoptRewrites(RowStore rows)
 {
-    if (rows.size() != m_rows.size()) {
-        replaceRows(std::move(rows));
-        return;
-    }
-    m_rows = std::move(rows);
+    m_rows.adoptRewrites(std::move(rows));
     if (!m_rows.empty())
         announceCells(0, rowCount() - 1, 0, columnCount() - 1, Changed::Any);
+    if (!inBatch())
+        m_rows.compactIfWasteful();
 }
 
 void ListboxModel::clearRows()

@@ -69,9 +69,9 @@ public:
     void insertRowRuns(const std::vector<RowRun> &runs, RowStore rows);
     // Exchanges every row of the table with `rows`.
     void swapRows(RowStore &rows);
-    // The same rows with other cells (a pass computed them in a copy): as
-    // many rows as the table holds; the views keep their place.
-    void replaceCells(RowStore rows);
+    // The rows of rows().borrowRows() with the cells a pass rewrote in
+    // them; the views keep their place.
+    void adoptRewrites(RowStore rows);
 
     bool contains(int row, int column) const noexcept
     {

@@ -623,6 +623,7 @@ void RowStore::clear() noexcept
     std::vector<unsigned char *>().swap(m_rows);
     std::vector<std::unique_ptr<Block>>().swap(m_blocks);
     m_waste = m_blockBytes = 0;
+    m_borrows = false;
 }
 
 void RowStore::swap(RowStore &other) noexcept
@@ -631,6 +632,30 @@ void RowStore::swap(RowStore &other) noexcept
     m_blocks.swap(other.m_blocks);
     std::swap(m_waste, other.m_waste);
     std::swap(m_blockBytes, other.m_blockBytes);
+    std::swap(m_borrows, other.m_borrows);
+}
+
+RowStore RowStore::borrowRows() const
+{
+    RowStore copy;
+    copy.m_rows = m_rows;
+    copy.m_borrows = true;
+    return copy;
+}
+
+void RowStore::adoptRewrites(RowStore &&rewritten)
+{
+    if (&rewritten == this)
+        return;
+    m_rows.swap(rewritten.m_rows);
+    std::vector<unsigned char *>().swap(rewritten.m_rows);
+    rewritten.m_borrows = false;
+    // Joined as append() joins them: the waste the copy counted is records
+    // of this store, or of its own blocks, that no row uses any more.
+    append(std::move(rewritten));
+    // A pass rewrites most rows: the blocks it left empty go now, however
+    // small the waste against what the new records take.
+    dropDeadBlocks();
 }
 
 std::size_t RowStore::bytes() const noexcept
@@ -644,6 +669,8 @@ std::size_t RowStore::bytes() const noexcept
 
 bool RowStore::compactIfWasteful()
 {
+    if (m_borrows)
+        return false;
     // Waste against what the records take, not against the blocks' room: a
     // large last block barely begun would hide any amount of waste.
     const auto wasteful = [this] {

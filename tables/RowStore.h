@@ -104,6 +104,16 @@ public:
     void clear() noexcept;
     void swap(RowStore &other) noexcept;
 
+    // A pass that may be cancelled rewrites a borrowed index, not the rows:
+    // borrowRows() copies only the index, so the copy reads this store's
+    // records, which must neither move nor go while it lives (nothing may
+    // change this store meanwhile). Its setTexts writes records of its own.
+    // adoptRewrites takes such a copy's rows and records back; the records
+    // they replaced become waste here. Dropping the copy instead leaves this
+    // store as it was.
+    RowStore borrowRows() const;
+    void adoptRewrites(RowStore &&rewritten);
+
     // Bytes held: blocks, row index and what both have reserved.
     std::size_t bytes() const noexcept;
     // Bytes of records no longer in use (rows erased, cells rewritten).
@@ -147,4 +157,5 @@ private:
     std::vector<std::unique_ptr<Block>> m_blocks;
     std::size_t m_waste = 0;
     std::size_t m_blockBytes = 0;
+    bool m_borrows = false;  // rows point into another store's blocks: never compacted
 };

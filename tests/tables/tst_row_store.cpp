@@ -255,6 +255,52 @@ private slots:
         QVERIFY2(store.bytes() < full / 10, "erased rows are given back");
     }
 
+    // A pass rewrites a borrowed index: dropped, the store is as it was;
+    // adopted, the store holds the rewritten rows, and the blocks the old
+    // records filled go.
+    void borrowedRewritesAdoptedOrDropped()
+    {
+        RowStore store;
+        std::vector<Row> rows;
+        for (int i = 0; i < 100000; ++i) {
+            rows.push_back({std::to_string(i), "-70.5", "-33.25", "", ""});
+            append(store, rows.back(), i % 2);
+        }
+        const auto rewrite = [&](RowStore &copy) {
+            RowStore records;
+            for (std::size_t i = 0; i + 10 < rows.size(); ++i) {
+                const std::string zone = std::to_string(i % 60);
+                const std::string_view cells[] = {zone, "345678.125"};
+                QVERIFY(copy.setTexts(i, 3, cells, RowStore::kMaxText, records));
+            }
+            copy.append(std::move(records));
+        };
+        {
+            RowStore dropped = store.borrowRows();
+            rewrite(dropped);
+            QVERIFY(!dropped.compactIfWasteful());  // it borrows: it never moves what it reads
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            QCOMPARE(rowOf(store, i), rows[i]);
+
+        RowStore copy = store.borrowRows();
+        rewrite(copy);
+        const std::size_t before = store.bytes(), rewritten = copy.bytes();
+        store.adoptRewrites(std::move(copy));
+        QVERIFY(copy.empty());
+        QVERIFY2(store.bytes() < rewritten + before / 2, "the blocks of the old records went");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Row want = rows[i];
+            if (i + 10 < rows.size()) {
+                want[3] = std::to_string(i % 60);
+                want[4] = "345678.125";
+            }
+            QCOMPARE(rowOf(store, i), want);
+            QCOMPARE(store.check(i, 0), i % 2 == 1);
+        }
+        QVERIFY(store.waste() < store.bytes() / 2);
+    }
+
     // A list read in pieces on several threads gives the table, the messages
     // in order, the core's state and the saved text one thread gives.
     void piecesReadAsOneThread_data()
