@@ -28,9 +28,11 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -62,11 +64,24 @@ void openList(const QString &path)
         qFatal("open failed");
 }
 
+// The first open of each list kind and the last (warm: the memory of the
+// rows it replaced is there to be reused), in seconds.
+std::map<bool, std::pair<double, double>> openFirstAndWarm;
+
 void BM_Open(benchmark::State &state, bool utm)
 {
     const QString path = utm ? setup->utmPath : setup->geographicPath;
-    for (auto _ : state)
+    bool first = true;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         openList(path);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto &[firstTime, warm] = openFirstAndWarm[utm];
+        if (std::exchange(first, false))
+            firstTime = took;
+        warm = took;
+    }
     state.counters["rows"] = double(setup->window->Listbox1->rowCount());
     state.SetItemsProcessed(state.iterations() * kLines);
 }
@@ -203,6 +218,17 @@ int main(int argc, char **argv)
     std::printf("\n");
     ratio("Open geographic / floor", "Open/geographic/iterations:3", "Floor/geographic/iterations:3");
     ratio("Open UTM / floor", "Open/utm/iterations:3", "Floor/utm/iterations:3");
+    for (const auto &[utm, times] : openFirstAndWarm) {
+        // The geographic list opens first in this process: its first open is
+        // the one a user's first File > Open makes.
+        const auto floor = reporter.seconds.find(utm ? "Floor/utm/iterations:3"
+                                                     : "Floor/geographic/iterations:3");
+        if (floor != reporter.seconds.end())
+            std::printf("%-28s first %.0f ms wall (%.2fx the floor), warm %.0f ms (%.2fx)\n",
+                        utm ? "Open UTM" : "Open geographic", times.first * 1e3,
+                        times.first / floor->second, times.second * 1e3,
+                        times.second / floor->second);
+    }
     ratio("Save Table / bare write", "SaveTable/iterations:3", "BareWrite/iterations:3");
     ratio("Save Table / bare QSaveFile", "SaveTable/iterations:3", "BareWrite/QSaveFile/iterations:3");
     if (s.bytesPerRow > 0)

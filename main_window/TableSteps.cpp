@@ -38,7 +38,7 @@ std::vector<std::size_t> CellsChange::pieceOffsets(const std::vector<std::uint32
         return offsets;
     Parallel::forEach(count, [&](std::size_t i) {
         std::size_t bytes = 0;
-        for (int row = pieceStart(i); row < pieceStart(i + 1); ++row)
+        for (int row = pieceStart(i), stop = pieceStart(i + 1); row < stop; ++row)
             bytes += ends[std::size_t(row - m_first) * columns + columns - 1];
         offsets[i + 1] = bytes;
     });
@@ -58,7 +58,7 @@ void CellsChange::take(const ListboxModel &table, Text &text,
     ends.shrink_to_fit();
     const std::size_t count = pieces();
     Parallel::forEach(count, [&](std::size_t i) {
-        for (int row = pieceStart(i); row < pieceStart(i + 1); ++row) {
+        for (int row = pieceStart(i), stop = pieceStart(i + 1); row < stop; ++row) {
             std::uint32_t end = 0;
             std::uint32_t *out = ends.data() + std::size_t(row - m_first) * columns;
             for (const int column : m_columns) {
@@ -72,7 +72,7 @@ void CellsChange::take(const ListboxModel &table, Text &text,
     text.chars.reset(text.size ? new char[text.size] : nullptr);
     Parallel::forEach(count, [&](std::size_t i) {
         char *out = text.chars.get() + offsets[i];
-        for (int row = pieceStart(i); row < pieceStart(i + 1); ++row) {
+        for (int row = pieceStart(i), stop = pieceStart(i + 1); row < stop; ++row) {
             for (const int column : m_columns) {
                 const std::string_view cell = table.cellUtf8(row, column);
                 if (!cell.empty())
@@ -92,7 +92,7 @@ bool CellsChange::sameAs(const ListboxModel &table) const
     Parallel::forEach(pieces(), [&](std::size_t i) {
         std::size_t start = offsets[i];
         std::size_t cell = std::size_t(pieceStart(i) - m_first) * m_columns.size();
-        for (int row = pieceStart(i); row < pieceStart(i + 1); ++row) {
+        for (int row = pieceStart(i), stop = pieceStart(i + 1); row < stop; ++row) {
             if (differs.load(std::memory_order_relaxed))
                 return;
             std::uint32_t begin = 0;

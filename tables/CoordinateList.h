@@ -52,6 +52,8 @@ public:
     std::string_view next() noexcept;
     // The text not read yet, from the start of the next line.
     std::string_view rest() const noexcept { return m_text.substr(std::min(m_pos, m_text.size())); }
+    // Takes the rest as read (a reader that splits it into pieces of its own).
+    void skipToEnd() noexcept { m_pos = m_text.size(); }
 
 private:
     std::string_view m_text;

@@ -1,5 +1,7 @@
 #include "CoordinateListFile.h"
 
+#include "MemoryBudget.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -9,8 +11,26 @@ WholeFile readWholeFile(const QString &path)
 {
     WholeFile whole;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        whole.bytes = file.readAll();
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        const qint64 size = file.size();
+        if (size > 0 && !file.isSequential()) {
+            whole.bytes = QByteArray(size, Qt::Uninitialized);
+            MemoryBudget::populate(whole.bytes.data(), std::size_t(size));
+            qint64 got = 0;
+            while (got < size) {
+                const qint64 n = file.read(whole.bytes.data() + got, size - got);
+                if (n <= 0)
+                    break;  // the file shrank meanwhile, or an error told below
+                got += n;
+            }
+            whole.bytes.truncate(got);
+            // A file that grew meanwhile is read to its end.
+            if (file.error() == QFileDevice::NoError && got == size)
+                whole.bytes += file.readAll();
+        } else {
+            whole.bytes = file.readAll();
+        }
+    }
     if (file.error() != QFileDevice::NoError) {
         whole.bytes.clear();
         whole.error = QStringLiteral("The file \"%1\" could not be read: %2")

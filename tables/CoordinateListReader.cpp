@@ -274,8 +274,7 @@ void readPieces(LineSplitter &lines, const HeaderLayout &layout, ReadState &stat
                 const std::function<void(Piece &)> &join)
 {
     const std::string_view text = lines.rest();
-    while (!lines.atEnd())
-        lines.next();
+    lines.skipToEnd();
     if (text.empty())
         return;
 

@@ -2,6 +2,7 @@
 
 #include "Parallel.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -73,19 +74,25 @@ std::uint64_t countLines(std::string_view text)
         Parallel::cutAtLines(text, Parallel::piecesFor(text.size(), 1 << 20));
     std::atomic<std::uint64_t> endings{0};
     Parallel::forEach(pieces.size(), [&](std::size_t i) {
-        std::uint64_t n = 0;
         const std::string_view piece = pieces[i];
-        for (const char *p = piece.data(), *end = p + piece.size(); p < end;) {
-            const void *found = std::memchr(p, '\n', std::size_t(end - p));
-            if (!found)
-                break;
-            ++n;
-            p = static_cast<const char *>(found) + 1;
-        }
-        endings.fetch_add(n, std::memory_order_relaxed);
+        // A plain count, which the compiler turns into vector code.
+        endings.fetch_add(std::uint64_t(std::count(piece.begin(), piece.end(), '\n')),
+                          std::memory_order_relaxed);
     });
     // Lone CRs are rare and only make the estimate low by their count.
     return endings + (text.back() != '\n' ? 1 : 0);
+}
+
+void populate(void *data, std::size_t bytes) noexcept
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it
+#endif
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 QString sizeText(std::uint64_t bytes)

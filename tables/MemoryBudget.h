@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -26,6 +27,11 @@ std::uint64_t rowsNeed(std::uint64_t bytes, std::uint64_t lines, bool decodedCop
 // Lines in `text` (line endings counted as the reader counts them, one more
 // when the last line has none), counted on every core.
 std::uint64_t countLines(std::string_view text);
+
+// Gives fresh memory its pages in one call into the kernel instead of a
+// fault per page, which costs several times more on virtual machines. Does
+// nothing where the system cannot.
+void populate(void *data, std::size_t bytes) noexcept;
 
 // "about 1.2 GB", "about 350 MB": sizes as a message gives them.
 QString sizeText(std::uint64_t bytes);

@@ -1,5 +1,6 @@
 #include "RowStore.h"
 
+#include "MemoryBudget.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -180,8 +181,11 @@ void RowStore::reserveRows(std::size_t rows)
     // Grows by half at least: a table filled by many reserves in turn (a
     // list read in pieces) must not copy its index each time.
     const std::size_t wanted = m_rows.size() + rows;
-    if (wanted > m_rows.capacity())
+    if (wanted > m_rows.capacity()) {
         m_rows.reserve(std::max(wanted, m_rows.capacity() + m_rows.capacity() / 2));
+        MemoryBudget::populate(m_rows.data() + m_rows.size(),
+                               (m_rows.capacity() - m_rows.size()) * sizeof(unsigned char *));
+    }
 }
 
 void RowStore::reserve(std::size_t rows, std::size_t textBytes)
