@@ -1,7 +1,6 @@
 #include "PieceWork.h"
 
 #include "ListboxModel.h"
-#include "MemoryBudget.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -13,8 +12,6 @@ void readDataLines(ListboxModel &table, std::string_view text,
                    WorkProgress &progress)
 {
     const auto at = progress.numberHook();
-    // The index grows once, not once a piece.
-    table.reserveRows(std::size_t(MemoryBudget::countLines(text)));
     for (const std::string_view piece :
          Parallel::cutAtLines(text, text.size() / kListPieceBytes + 1)) {
         CoordinateList::LineSplitter lines(piece);
