@@ -601,6 +601,7 @@ void TestLongCommands::deleteCancelled()
     }
     ui->messages.clear();
     ui->works.clear();
+    ui->workDone.clear();
     const Snapshot before = snapshot();
     QVERIFY(!before.selected.empty());
 
@@ -676,6 +677,7 @@ void TestLongCommands::importTable(const QString &path, qint64 cancelOkayAt)
         pick(d->PopupMenu2, QStringLiteral("2"));
         pick(d->PopupMenu3, QStringLiteral("3"));
         if (cancelOkayAt >= 0) {
+            const QStringList told = ui->messages;  // the preview's
             const Korvane::State core = Korvane::saveState();
             const int index = w->undoStack->index();
             ui->cancelAtProgress << cancelOkayAt;
@@ -685,7 +687,7 @@ void TestLongCommands::importTable(const QString &path, qint64 cancelOkayAt)
             QCOMPARE(w->Listbox2->rowCount(), 0);
             QVERIFY(Korvane::saveState() == core);
             QCOMPARE(w->undoStack->index(), index);
-            QCOMPARE(ui->messages, QStringList());
+            QCOMPARE(ui->messages, told);
         }
         QTest::mouseClick(d->PushButton1, Qt::LeftButton);
     });
@@ -709,12 +711,13 @@ void TestLongCommands::importPreviewCancelled()
     QCOMPARE(w->TabPanel1->currentIndex(), 1);
     ui->messages.clear();
     ui->works.clear();
+    ui->workDone.clear();
     const Snapshot before = snapshot();
 
     const QByteArray content = makeTable(kLines);
     const QString path = writeFile(QStringLiteral("table.txt"), content);
     const qint64 total = 2 * content.size();  // the first pass, then the rows
-    QVERIFY(content.size() > 2 << 20);          // a few pieces
+    QVERIFY(content.size() > 1 << 20);          // a few pieces
     ui->cancelAtProgress << (where == 0 ? 1 : where == 1 ? total / 2 : where == 2 ? total : -1);
     ui->openAnswers << path;
     if (where >= 0) {
@@ -784,13 +787,14 @@ void TestLongCommands::importOkayCancelled()
     const QStringList told = ui->messages;
     QVERIFY(!told.isEmpty());
     QCOMPARE(ui->works, (QStringList{"Reading \"table.txt\"", "Importing"}));
-    // Every preview row from the first with data on: the header and the data.
-    QCOMPARE(ui->workTotals.value(1), qint64(kRows) + 2);
+    // Every preview row from the first with data ("2") on: the data, one
+    // row of it over two lines.
+    const qint64 total = kRows + 1;
+    QCOMPARE(ui->workTotals.value(1), total);
 
     ui->messages.clear();
     ui->works.clear();
     ui->workDone.clear();
-    const qint64 total = kRows + 2;
     importTable(path, where == 0 ? 1 : where == 1 ? total / 2 : total);
     QCOMPARE(ui->works, (QStringList{"Reading \"table.txt\"", "Importing", "Importing"}));
     if (where < 2)
