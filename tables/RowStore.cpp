@@ -565,19 +565,21 @@ RowStore RowStore::take(std::span<const RowRun> runs)
 RowStore::Taking RowStore::prepareTake(std::span<const RowRun> runs, WorkProgress *progress) const
 {
     Taking taking;
+    if (runs.size() == 1 && runs[0].first == 0 && std::size_t(runs[0].count) == m_rows.size()
+        && !m_rows.empty()) {
+        // Every row: the store itself, its blocks as they are, unmeasured.
+        taking.m_all = true;
+        taking.m_rows = m_rows.size();
+        PieceCounter counted(progress);
+        counted.add(m_rows.size());
+        counted.flush();
+        return taking;
+    }
     const auto [rows, bytes] = measure(runs);
     taking.m_rows = rows;
     taking.m_bytes = bytes;
     if (rows == 0)
         return taking;
-    if (rows == m_rows.size()) {
-        // Every row: the store itself, its blocks as they are.
-        taking.m_all = true;
-        PieceCounter counted(progress);
-        counted.add(rows);
-        counted.flush();
-        return taking;
-    }
     std::size_t used = 0;
     for (const auto &block : m_blocks)
         used += block->used;
