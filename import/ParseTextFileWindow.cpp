@@ -263,11 +263,32 @@ bool ParseTextFileWindow::Listbox1_CellBackgroundPaint(QPainter &g, int row, int
     return paintImportedRow(g, row, rect);
 }
 
-void ParseTextFileWindow::ParseTextFile(std::string_view text)
+std::optional<TextTable::Preview> ParseTextFileWindow::readPreviewInWork(std::string_view text,
+                                                                        const QString &name)
+{
+    std::optional<TextTable::Preview> preview;
+    WorkProgress progress(2 * std::int64_t(text.size()));
+    if (!runLongWork(name, progress, [&](WorkProgress &p) {
+            preview = TextTable::readPreview(text, PassMessages::kShownNumbers, &p);
+        }))
+        return std::nullopt;
+    return preview;
+}
+
+bool ParseTextFileWindow::ParseTextFile(std::string_view text)
+{
+    std::optional<TextTable::Preview> preview =
+        readPreviewInWork(text, QStringLiteral("Reading the table"));
+    if (!preview)
+        return false;
+    ParseTextFile(std::move(*preview));
+    return true;
+}
+
+void ParseTextFileWindow::ParseTextFile(TextTable::Preview preview)
 {
     using namespace TextTable;
 
-    Preview preview = readPreview(text, PassMessages::kShownNumbers);
     const TableShape &shape = preview.shape;
     nFields = shape.nFields;
     if (shape.capped) {
@@ -367,14 +388,14 @@ void ParseTextFileWindow::PushButton1_Action()
     // Return reaches a disabled default button too: nothing to convert yet.
     if (!ImportTable::missingChoice(chosen, Listbox1->columnCount()).isEmpty())
         return;
-    // Converted on another thread while this window stays in front; nothing
-    // changes the preview meanwhile. The conversion is one piece: Cancel
-    // throws its result away at its end and leaves this window as it was.
+    // Converted on other threads while this window stays in front; nothing
+    // changes the preview meanwhile. Cancel, between two pieces or at the
+    // end, throws the result away and leaves this window as it was.
     ImportTable::ParsedTable table;
-    WorkProgress progress;
+    const int rows = Listbox1->rowCount();
+    WorkProgress progress(rows - std::clamp<std::int64_t>(chosen.firstRow, 0, rows));
     if (!runLongWork(QStringLiteral("Importing"), progress, [&](WorkProgress &p) {
-            table = ImportTable::convert(Listbox1->tableModel(), chosen);
-            p.advance(1);
+            table = ImportTable::convert(Listbox1->tableModel(), chosen, &p);
         }))
         return;
     if (m_target.table)

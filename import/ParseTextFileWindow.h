@@ -6,6 +6,7 @@
 #include "FileType.h"
 #include "ImportTable.h"
 #include "SingleInstance.h"
+#include "TextTable.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 class Listbox;
@@ -57,9 +59,15 @@ public:
 
     static constexpr QSize designSize{616, 395};
 
-    // Fills the preview, the column popups and nFields from the file's text
-    // (UTF-8, as read once by the command).
-    void ParseTextFile(std::string_view text);
+    // The preview of a file's text (UTF-8, as read once by the command),
+    // read on other threads as long work named `name`; nothing when it was
+    // cancelled.
+    static std::optional<TextTable::Preview> readPreviewInWork(std::string_view text,
+                                                               const QString &name);
+    // Fills the preview, the column popups and nFields from it.
+    void ParseTextFile(TextTable::Preview preview);
+    // Both; false, and nothing changed, when the reading was cancelled.
+    bool ParseTextFile(std::string_view text);
 
     void Listbox1_Open();
     void Event_Open();

@@ -6,10 +6,12 @@
 #include "Korvane.h"
 #include "Listbox.h"
 #include "ListboxModel.h"
+#include "LongWork.h"
 #include "NumberText.h"
 #include "PassMessages.h"
 #include "PointRows.h"
 #include "TableSteps.h"
+#include "WorkProgress.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -135,8 +137,19 @@ void Window1::PushButton2_Action()
         return;
     prepareLongPass(TableId::Entry);
     const WindowState before = windowState();
+    // The rows that go are copied out (and those kept, when their blocks are
+    // compacted) on other threads while the window shows the table as it is;
+    // the table changes at once when that is done. Cancel leaves the table,
+    // its selection and the history as they were.
+    ListboxModel &table = Listbox1->tableModel();
+    WorkProgress progress(table.rowCount());
+    RowStore::Taking taking;
+    if (!runLongWork(tr("Deleting rows"), progress,
+                     [&](WorkProgress &p) { taking = table.rows().prepareTake(runs, &p); }))
+        return;
+    RowStore rows = table.finishTakeRowRuns(runs, std::move(taking));
     // The rows move into the step, which puts them back on undo.
-    auto removed = std::make_unique<RowsRemoved>(Listbox1->tableModel(), std::move(runs));
+    auto removed = std::make_unique<RowsRemoved>(std::move(runs), std::move(rows));
     Korvane::npts -= removed->count();
     pushStep(TableId::Entry, tr("Delete Rows"), before, std::move(removed));
 }

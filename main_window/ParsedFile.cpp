@@ -38,6 +38,7 @@ bool Window1::importDataTable(const QString &path)
     if (refuse(std::uint64_t(QFileInfo(path).size())))
         return false;
     QByteArray text;
+    std::optional<TextTable::Preview> preview;
     try {
         CoordinateList::WholeFile file = CoordinateList::readWholeFile(path);
         if (!file.ok()) {
@@ -50,6 +51,13 @@ bool Window1::importDataTable(const QString &path)
         if (refuse(2 * MemoryBudget::rowsNeed(bytes.size(), lines, true) - bytes.size()))
             return false;
         text = CoordinateList::decodeToUtf8(std::move(file.bytes));
+        // Read on other threads before any window opens: Cancel leaves
+        // everything as it was, and no window comes.
+        preview = ParseTextFileWindow::readPreviewInWork(
+            std::string_view(text.constData(), std::size_t(text.size())),
+            QStringLiteral("Reading \"%1\"").arg(QFileInfo(path).fileName()));
+        if (!preview)
+            return false;
     } catch (const std::bad_alloc &) {
         UiServices::instance().message(
             QStringLiteral("%1 could not be imported: there is not enough memory. Nothing was "
@@ -75,7 +83,8 @@ bool Window1::importDataTable(const QString &path)
     };
     target.datum = PopupMenu1->currentText();
     ParseTextFileWindow *window = ParseTextFileWindow::instance(target, this);
-    window->ParseTextFile(std::string_view(text.constData(), std::size_t(text.size())));
+    window->ParseTextFile(std::move(*preview));
+    preview.reset();
     // exec() deletes the window on its way out, so the next import starts afresh.
     window->exec();
     if (!imported && Listbox2->rowCount() == 0) {

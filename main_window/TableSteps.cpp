@@ -148,11 +148,9 @@ std::size_t CellsChange::bytes() const
            + m_columns.capacity() * sizeof(int);
 }
 
-RowsRemoved::RowsRemoved(ListboxModel &table, std::vector<ListboxModel::RowRun> runs)
-    : m_runs(std::move(runs))
+RowsRemoved::RowsRemoved(std::vector<ListboxModel::RowRun> runs, RowStore rows)
+    : m_runs(std::move(runs)), m_rows(std::move(rows)), m_rowCount(m_rows.size())
 {
-    m_rows = table.takeRowRuns(m_runs);
-    m_rowCount = m_rows.size();
     m_runs.shrink_to_fit();
 }
 

@@ -57,8 +57,8 @@ private:
 // Rows the step removed (undo puts them back where they were).
 class RowsRemoved final : public TableChange {
 public:
-    // Takes the rows of the runs out of the table now.
-    RowsRemoved(ListboxModel &table, std::vector<ListboxModel::RowRun> runs);
+    // The rows ListboxModel::takeRowRuns took out of the table for `runs`.
+    RowsRemoved(std::vector<ListboxModel::RowRun> runs, RowStore rows);
     int count() const { return int(m_rowCount); }
     void undo(ListboxModel &table) override;
     void redo(ListboxModel &table) override;

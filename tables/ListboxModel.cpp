@@ -210,10 +210,10 @@ void ListboxModel::joinRowRuns(std::vector<RowRun> &runs, int rowCount)
 int ListboxModel::removeRowRuns(std::vector<RowRun> runs)
 {
     joinRowRuns(runs, rowCount());
-    return removeJoinedRuns(runs, nullptr);
+    return removeJoinedRuns(runs);
 }
 
-int ListboxModel::removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *taken)
+int ListboxModel::removeJoinedRuns(const std::vector<RowRun> &runs)
 {
     if (runs.empty())
         return 0;
@@ -224,26 +224,10 @@ int ListboxModel::removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *ta
 
     if (!inBatch() && runs.size() <= kRunsAnnouncedOneByOne) {
         // From the last run up, so that the rows of the others stay where they are.
-        std::vector<RowStore> parts;
-        parts.reserve(runs.size());
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-            const std::span one(&*run, 1);
-            // A run's rows are copied before the views hear of their going;
-            // every row of the table moves out as it is.
-            const bool all = run->count == rowCount();
-            RowStore part = taken && !all ? m_rows.copy(one) : RowStore();
             beginRemoveRows(QModelIndex(), run->first, run->first + run->count - 1);
-            if (taken && all) {
-                part.swap(m_rows);
-            } else {
-                m_rows.erase(one);
-            }
+            m_rows.erase(std::span(&*run, 1));
             endRemoveRows();
-            parts.push_back(std::move(part));
-        }
-        if (taken) {
-            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
-                taken->append(std::move(*part));
         }
         return removed;
     }
@@ -253,10 +237,7 @@ int ListboxModel::removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *ta
         beginResetModel();
     // Every kept row moves down once, over the rows that go.
     try {
-        if (taken)
-            *taken = m_rows.take(runs);
-        else
-            m_rows.erase(runs);
+        m_rows.erase(runs);
     } catch (...) {
         if (announce)
             endResetModel();
@@ -270,8 +251,33 @@ int ListboxModel::removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *ta
 RowStore ListboxModel::takeRowRuns(std::vector<RowRun> &runs)
 {
     joinRowRuns(runs, rowCount());
-    RowStore taken;
-    removeJoinedRuns(runs, &taken);
+    return finishTakeRowRuns(runs, m_rows.prepareTake(runs));
+}
+
+RowStore ListboxModel::finishTakeRowRuns(const std::vector<RowRun> &runs,
+                                         RowStore::Taking &&taking)
+{
+    if (runs.empty() || taking.rows() == 0)
+        return {};
+    if (!inBatch() && runs.size() <= kRunsAnnouncedOneByOne) {
+        // From the last run up, each out of the index as the views hear of
+        // it; the last one told (the top) puts the whole result in place.
+        for (std::size_t i = runs.size(); i-- > 1;) {
+            beginRemoveRows(QModelIndex(), runs[i].first, runs[i].first + runs[i].count - 1);
+            m_rows.dropIndexRun(runs[i]);
+            endRemoveRows();
+        }
+        beginRemoveRows(QModelIndex(), runs[0].first, runs[0].first + runs[0].count - 1);
+        RowStore taken = m_rows.finishTake(std::move(taking));
+        endRemoveRows();
+        return taken;
+    }
+    const bool announce = announceStructure();
+    if (announce)
+        beginResetModel();
+    RowStore taken = m_rows.finishTake(std::move(taking));
+    if (announce)
+        endResetModel();
     return taken;
 }
 

@@ -65,6 +65,10 @@ public:
     // Takes the rows of the runs out, top to bottom; `runs` becomes the runs
     // as joinRowRuns leaves them, which insertRowRuns takes back.
     RowStore takeRowRuns(std::vector<RowRun> &runs);
+    // The same in two steps, for a table too large to take its rows on the
+    // window's thread: rows().prepareTake(runs) on another thread with the
+    // runs joined (joinRowRuns), and this with the same runs once it is done.
+    RowStore finishTakeRowRuns(const std::vector<RowRun> &runs, RowStore::Taking &&taking);
     // Puts rows that takeRowRuns took back at the same places.
     void insertRowRuns(const std::vector<RowRun> &runs, RowStore rows);
     // Exchanges every row of the table with `rows`.
@@ -153,8 +157,8 @@ public:
 
 private:
     enum class Changed { Text, Check, Any };
-    // removeRowRuns on joined runs; the rows removed go into `taken` if given.
-    int removeJoinedRuns(const std::vector<RowRun> &runs, RowStore *taken);
+    // removeRowRuns on joined runs.
+    int removeJoinedRuns(const std::vector<RowRun> &runs);
     // Cells of rows top to bottom, columns left to right: now, or at the end of
     // the batch.
     void announceCells(int top, int bottom, int left, int right, Changed what);

@@ -2,6 +2,7 @@
 
 #include "MemoryBudget.h"
 #include "Parallel.h"
+#include "WorkProgress.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -528,74 +529,149 @@ RowStore RowStore::copy(std::span<const RowRun> runs) const
     return taken;
 }
 
+namespace {
+
+// Rows between two looks at Cancel.
+constexpr std::size_t kTakePieceRows = std::size_t(1) << 15;
+
+// Counts rows as the work's progress a piece at a time, and stops the work
+// there once it is cancelled.
+class PieceCounter {
+public:
+    explicit PieceCounter(WorkProgress *progress) : m_progress(progress) {}
+    void add(std::size_t rows)
+    {
+        m_count += rows;
+        if (m_count >= kTakePieceRows)
+            flush();
+    }
+    void flush()
+    {
+        if (m_progress && m_count) {
+            m_progress->advance(std::int64_t(m_count));
+            m_progress->check();
+        }
+        m_count = 0;
+    }
+
+private:
+    WorkProgress *m_progress;
+    std::size_t m_count = 0;
+};
+
+} // namespace
+
 RowStore RowStore::take(std::span<const RowRun> runs)
 {
-    RowStore taken;
-    const auto [rows, bytes] = measure(runs);
-    if (rows == 0)
-        return taken;
-    if (rows == m_rows.size()) {
-        // Every row: the store itself, its blocks as they are.
-        swap(taken);
-        return taken;
+    return finishTake(prepareTake(runs));
+}
+
+RowStore::Taking RowStore::prepareTake(std::span<const RowRun> runs, WorkProgress *progress) const
+{
+    Taking taking;
+    if (runs.size() == 1 && runs[0].first == 0 && std::size_t(runs[0].count) == m_rows.size()
+        && !m_rows.empty()) {
+        // Every row: the store itself, its blocks as they are, unmeasured.
+        taking.m_all = true;
+        taking.m_rows = m_rows.size();
+        PieceCounter counted(progress);
+        counted.add(m_rows.size());
+        counted.flush();
+        return taking;
     }
+    const auto [rows, bytes] = measure(runs);
+    taking.m_rows = rows;
+    taking.m_bytes = bytes;
+    if (rows == 0)
+        return taking;
     std::size_t used = 0;
     for (const auto &block : m_blocks)
         used += block->used;
     const std::size_t keptBytes = used - m_waste - bytes;
     const bool compacting = m_waste + bytes > kFirstBlock && m_waste + bytes > m_blockBytes / 2;
+    taking.m_compacting = compacting;
 
+    RowStore &taken = taking.m_taken;
     taken.m_rows.reserve(rows);
     if (bytes) {
         taken.m_blocks.push_back(std::make_unique<Block>(bytes));
         taken.m_blockBytes = bytes;
     }
-    RowStore kept;
+    RowStore &kept = taking.m_kept;
     if (compacting) {
         kept.m_rows.reserve(m_rows.size() - rows);
         if (keptBytes) {
             kept.m_blocks.push_back(std::make_unique<Block>(keptBytes));
             kept.m_blockBytes = keptBytes;
         }
+    } else {
+        taking.m_index.reserve(m_rows.size() - rows);
     }
-    if (compacting) {
-        // The rows taken and the rows kept are copied side by side, each
-        // into its own store.
-        Parallel::forEach(2, [&](std::size_t part) {
-            if (part == 0) {
-                for (const RowRun &run : runs)
-                    for (int i = run.first; i < run.first + run.count; ++i)
-                        taken.appendCopy(*this, std::size_t(i));
+    // The rows taken and the rows kept side by side: the rows taken are
+    // copied into their store; the rows kept too when the blocks are
+    // compacted, else only their places in the index.
+    Parallel::forEach(2, [&](std::size_t part) {
+        PieceCounter counted(progress);
+        if (part == 0) {
+            for (const RowRun &run : runs) {
+                for (int i = run.first; i < run.first + run.count; ++i) {
+                    taken.appendCopy(*this, std::size_t(i));
+                    counted.add(1);
+                }
+            }
+            counted.flush();
+            return;
+        }
+        const auto keep = [&](std::size_t from, std::size_t to) {
+            if (compacting) {
+                for (std::size_t i = from; i < to; ++i) {
+                    kept.appendCopy(*this, i);
+                    counted.add(1);
+                }
                 return;
             }
-            std::size_t from = 0;
-            for (const RowRun &run : runs) {
-                for (std::size_t i = from; i < std::size_t(run.first); ++i)
-                    kept.appendCopy(*this, i);
-                from = std::size_t(run.first + run.count);
+            for (std::size_t i = from; i < to; i += kTakePieceRows) {
+                const std::size_t end = std::min(to, i + kTakePieceRows);
+                taking.m_index.insert(taking.m_index.end(), m_rows.begin() + std::ptrdiff_t(i),
+                                      m_rows.begin() + std::ptrdiff_t(end));
+                counted.add(end - i);
             }
-            for (std::size_t i = from; i < m_rows.size(); ++i)
-                kept.appendCopy(*this, i);
-        });
-    } else {
-        // The rows kept move up in place over those taken.
-        std::size_t out = std::size_t(runs.front().first);
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            const auto first = std::size_t(runs[r].first);
-            const std::size_t end = first + std::size_t(runs[r].count);
-            for (std::size_t i = first; i < end; ++i)
-                taken.appendCopy(*this, i);
-            const std::size_t next = r + 1 < runs.size() ? std::size_t(runs[r + 1].first) : m_rows.size();
-            out = std::size_t(std::copy(m_rows.begin() + std::ptrdiff_t(end),
-                                        m_rows.begin() + std::ptrdiff_t(next),
-                                        m_rows.begin() + std::ptrdiff_t(out))
-                              - m_rows.begin());
+        };
+        std::size_t from = 0;
+        for (const RowRun &run : runs) {
+            keep(from, std::size_t(run.first));
+            from = std::size_t(run.first + run.count);
         }
-        m_rows.erase(m_rows.begin() + std::ptrdiff_t(out), m_rows.end());
-        m_waste += bytes;
+        keep(from, m_rows.size());
+        counted.flush();
+    });
+    return taking;
+}
+
+void RowStore::dropIndexRun(RowRun run)
+{
+    const auto first = m_rows.begin() + std::min<std::ptrdiff_t>(run.first, std::ptrdiff_t(m_rows.size()));
+    const auto end = first + std::min<std::ptrdiff_t>(run.count, m_rows.end() - first);
+    m_rows.erase(first, end);
+}
+
+RowStore RowStore::finishTake(Taking &&taking) noexcept
+{
+    RowStore taken;
+    if (taking.m_all) {
+        swap(taken);
+        return taken;
     }
-    if (compacting)
-        swap(kept);
+    if (taking.m_rows == 0)
+        return taken;
+    if (taking.m_compacting) {
+        // The old blocks go with the Taking.
+        swap(taking.m_kept);
+    } else {
+        m_rows.swap(taking.m_index);
+        m_waste += taking.m_bytes;
+    }
+    taken.swap(taking.m_taken);
     return taken;
 }
 

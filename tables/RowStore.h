@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class WorkProgress;
+
 // Rows first to first + count - 1.
 struct RowRun {
     int first;
@@ -99,6 +101,19 @@ public:
     // as copy and erase would, in one sweep over the rows: every row taken is
     // copied once, and the rest only when they are compacted.
     RowStore take(std::span<const RowRun> runs);
+    // take() in two steps, for a table that stays as it is, and readable,
+    // while the rows are copied on another thread: prepareTake only reads
+    // this store, and finishTake then puts the result in place at once. Between
+    // the two nothing may change the store but dropIndexRun.
+    class Taking;
+    // Counts the rows it passes as progress and looks at Cancel between
+    // pieces (WorkProgress::check throws); nullptr: neither.
+    Taking prepareTake(std::span<const RowRun> runs, WorkProgress *progress = nullptr) const;
+    // The rows of one run out of the index only, for an owner that tells
+    // its views of each run as it goes; finishTake settles the rest.
+    void dropIndexRun(RowRun run);
+    // Returns the rows taken; the store holds the rows kept.
+    RowStore finishTake(Taking &&taking) noexcept;
     // Puts rows back at the places of the runs (as `take` left them).
     void insert(std::span<const RowRun> runs, RowStore &&rows);
     void clear() noexcept;
@@ -158,4 +173,21 @@ private:
     std::size_t m_waste = 0;
     std::size_t m_blockBytes = 0;
     bool m_borrows = false;  // rows point into another store's blocks: never compacted
+};
+
+// What RowStore::prepareTake made, for finishTake.
+class RowStore::Taking {
+public:
+    // Rows the take removes.
+    std::size_t rows() const noexcept { return m_rows; }
+
+private:
+    friend class RowStore;
+    RowStore m_taken;
+    RowStore m_kept;                        // compacting: the rows kept, in blocks of their own
+    std::vector<unsigned char *> m_index;   // else: the rows kept, their records where they are
+    std::size_t m_rows = 0;
+    std::size_t m_bytes = 0;  // of the records taken
+    bool m_all = false;       // every row: the store itself is what is taken
+    bool m_compacting = false;
 };

@@ -65,6 +65,9 @@ private:
     std::function<void(const std::string &)> m_previous;
 };
 
+// Preview rows between two looks at Cancel, at most.
+constexpr int kPieceRows = 1 << 15;
+
 // Preview rows [begin, end), converted on any thread into rows of their own.
 struct Piece {
     int begin = 0;
@@ -112,7 +115,7 @@ QString missingChoice(const Choices &choices, int previewColumns)
     return {};
 }
 
-ParsedTable convert(const ListboxModel &preview, const Choices &choices)
+ParsedTable convert(const ListboxModel &preview, const Choices &choices, WorkProgress *progress)
 {
     const int m = preview.columnCount();
     const ParsedLayout layout = TextTable::parsedLayout(m, choices.p, choices.q, choices.kind);
@@ -169,8 +172,12 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
     };
     const int rowCount = preview.rowCount();
     const int first = int(std::clamp<std::int64_t>(choices.firstRow, 0, rowCount));
-    const std::size_t count =
+    // One thread converts in one piece, unless someone waits for it and may
+    // cancel.
+    std::size_t count =
         Parallel::threads() > 1 ? Parallel::piecesFor(std::size_t(rowCount - first), 1024) : 1;
+    if (progress)
+        count = std::max(count, std::size_t(rowCount - first + kPieceRows - 1) / kPieceRows);
     std::vector<Piece> pieces(count);
     for (std::size_t k = 0; k < count; ++k) {
         const auto at = [&](std::size_t j) {
@@ -257,7 +264,13 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices)
         }
         piece.made.shrinkToFit();
     };
-    Parallel::forEach(count, [&](std::size_t k) { convertPiece(pieces[k]); });
+    Parallel::forEach(count, [&](std::size_t k) {
+        convertPiece(pieces[k]);
+        if (progress) {
+            progress->advance(pieces[k].end - pieces[k].begin);
+            progress->check();
+        }
+    });
 
     // Joined in order: rows, widths and messages as one thread going down
     // the preview would have left them.

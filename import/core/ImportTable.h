@@ -71,7 +71,11 @@ struct ParsedTable {
 // were. Choices that missingChoice refuses still give a complete table.
 // Rows are converted in pieces on every core and each is built once; the
 // table and its messages are the same whatever the number of threads.
-ParsedTable convert(const ListboxModel &preview, const Choices &choices);
+// With `progress`, the preview rows from firstRow on are counted as they are
+// converted and Cancel is looked at between pieces (WorkProgress::check
+// throws).
+ParsedTable convert(const ListboxModel &preview, const Choices &choices,
+                    WorkProgress *progress = nullptr);
 
 // Kept in a message: as many row numbers as a pass shows.
 inline constexpr std::size_t kShownNumbers = 3;

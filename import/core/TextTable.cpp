@@ -242,16 +242,33 @@ void scanPiece(Piece &piece)
     }
 }
 
-std::vector<Piece> scanPieces(std::string_view text, TableShape &shape)
+// Bytes of text between two looks at Cancel, at most.
+constexpr std::size_t kProgressPieceBytes = std::size_t(1) << 20;
+
+// Counts a piece's bytes as done and leaves the work once it is cancelled.
+void pieceDone(WorkProgress *progress, const Piece &piece)
 {
-    // One thread reads the text in one piece.
-    const std::size_t count =
-        Parallel::threads() > 1 ? Parallel::piecesFor(text.size(), 64 * 1024) : 1;
+    if (!progress)
+        return;
+    progress->advance(std::int64_t(piece.text.size()));
+    progress->check();
+}
+
+std::vector<Piece> scanPieces(std::string_view text, TableShape &shape, WorkProgress *progress)
+{
+    // One thread reads the text in one piece, unless someone waits for it
+    // and may cancel.
+    std::size_t count = Parallel::threads() > 1 ? Parallel::piecesFor(text.size(), 64 * 1024) : 1;
+    if (progress)
+        count = std::max(count, (text.size() + kProgressPieceBytes - 1) / kProgressPieceBytes);
     const std::vector<std::string_view> cut = Parallel::cutAtLines(text, count);
     std::vector<Piece> pieces(cut.size());
     for (std::size_t i = 0; i < cut.size(); ++i)
         pieces[i].text = cut[i];
-    Parallel::forEach(pieces.size(), [&pieces](std::size_t i) { scanPiece(pieces[i]); });
+    Parallel::forEach(pieces.size(), [&pieces, progress](std::size_t i) {
+        scanPiece(pieces[i]);
+        pieceDone(progress, pieces[i]);
+    });
     std::int64_t widest = 0;
     for (Piece &piece : pieces) {
         piece.firstLine = shape.lines + 1;
@@ -325,24 +342,29 @@ void buildPiece(Piece &piece, const TableShape &shape, bool startsInside, std::s
 TableShape scanTable(std::string_view text)
 {
     TableShape shape;
-    scanPieces(text, shape);
+    scanPieces(text, shape, nullptr);
     return shape;
 }
 
-Preview readPreview(std::string_view text, std::size_t shown)
+Preview readPreview(std::string_view text, std::size_t shown, WorkProgress *progress)
 {
     Preview preview;
-    std::vector<Piece> pieces = scanPieces(text, preview.shape);
+    std::vector<Piece> pieces = scanPieces(text, preview.shape, progress);
     const TableShape &shape = preview.shape;
     // Each piece is built as if no quoted field were open where it starts;
     // the rare piece after one that ends inside quotes is built again.
-    Parallel::forEach(pieces.size(),
-                      [&](std::size_t i) { buildPiece(pieces[i], shape, false, shown); });
+    Parallel::forEach(pieces.size(), [&](std::size_t i) {
+        buildPiece(pieces[i], shape, false, shown);
+        pieceDone(progress, pieces[i]);
+    });
     preview.rows.reserveRows(std::size_t(shape.lines));
     bool inside = false;
     for (Piece &piece : pieces) {
-        if (inside)
+        if (inside) {
             buildPiece(piece, shape, true, shown);
+            if (progress)
+                progress->check();
+        }
         inside = piece.endsInside;
         preview.rows.append(std::move(piece.rows));
         preview.cutLines += piece.cut;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "RowStore.h"
+#include "WorkProgress.h"
 
 #include <array>
 #include <cstdint>
@@ -66,7 +67,10 @@ struct Preview {
     std::int64_t cutLines = 0;
     std::vector<std::int64_t> firstCut;
 };
-Preview readPreview(std::string_view text, std::size_t shown);
+// With `progress`, the text's bytes are counted twice over (the first pass,
+// then the rows) and Cancel is looked at between pieces
+// (WorkProgress::check throws).
+Preview readPreview(std::string_view text, std::size_t shown, WorkProgress *progress = nullptr);
 
 // Spaces, tabs and the other ASCII white space removed from both ends.
 std::string_view trimmed(std::string_view text) noexcept;

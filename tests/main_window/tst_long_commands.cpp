@@ -1,5 +1,5 @@
 // Commands that may run long (Open, the saves, the datum pass, the zone
-// commands), through the menus and controls of the main window: Cancel at the
+// commands, paste, delete, the import's preview and Okay), through the menus and controls of the main window: Cancel at the
 // first piece of the work, in its middle and at its end leaves everything as
 // it was, and work that runs to its end gives what the one-call path gives.
 // The scripted user presses Cancel at a count of the work's progress, so no
@@ -18,11 +18,13 @@
 #include "MenuBar1.h"
 #include "ModalHelper.h"
 #include "ParseTextFileWindow.h"
+#include "Parallel.h"
 #include "PassMessages.h"
 #include "PointRows.h"
 #include "RowStore.h"
 #include "ScriptedUiServices.h"
 #include "SelectDatumDialog.h"
+#include "TextTable.h"
 #include "Window1.h"
 
 #include <QAction>
@@ -35,8 +37,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <memory>
@@ -115,6 +119,11 @@ private slots:
     void zoneCommandsCancelled();
     void pasteCancelled_data();
     void pasteCancelled();
+    void deleteCancelled_data();
+    void deleteCancelled();
+    void importPreviewCancelled_data();
+    void importPreviewCancelled();
+    void importOkayCancelled_data();
     void importOkayCancelled();
 
 private:
@@ -127,6 +136,7 @@ private:
         bool fixedChecked;
         bool variableChecked;
         Korvane::State core;
+        std::vector<ListboxModel::RowRun> selected;
         int undoIndex;
         bool unsaved;
         QString name;
@@ -142,6 +152,9 @@ private:
     // Opens a list of a few thousand points and moves to datum 2, so that a
     // later command has a state to put back.
     void startWithSmallList();
+    // File > Import Data Table of `path`, columns 2 and 3 chosen, then Okay;
+    // with cancelOkayAt >= 0 a first Okay is cancelled at that progress.
+    void importTable(const QString &path, qint64 cancelOkayAt);
 
     std::optional<KorvaneStateGuard> state;
     std::unique_ptr<QTemporaryDir> dir;
@@ -229,6 +242,7 @@ TestLongCommands::Snapshot TestLongCommands::snapshot() const
             w->menuBar1()->isChecked(QStringLiteral("UTMZoneFixed")),
             w->menuBar1()->isChecked(QStringLiteral("UTMZoneVariable")),
             Korvane::saveState(),
+            w->Listbox1->selectedRowRuns(),
             w->undoStack->index(),
             w->hasUnsavedWork(Window1::TableId::Entry),
             w->documentName()};
@@ -244,6 +258,11 @@ void TestLongCommands::compareWith(const Snapshot &before)
     QCOMPARE(now.fixedChecked, before.fixedChecked);
     QCOMPARE(now.variableChecked, before.variableChecked);
     QVERIFY(now.core == before.core);
+    QCOMPARE(now.selected.size(), before.selected.size());
+    for (std::size_t i = 0; i < now.selected.size(); ++i) {
+        QCOMPARE(now.selected[i].first, before.selected[i].first);
+        QCOMPARE(now.selected[i].count, before.selected[i].count);
+    }
     QCOMPARE(now.undoIndex, before.undoIndex);
     QCOMPARE(now.unsaved, before.unsaved);
     QCOMPARE(now.name, before.name);
@@ -539,47 +558,247 @@ void TestLongCommands::pasteCancelled()
     QCOMPARE(w->undoStack->index(), before.undoIndex + 1);
 }
 
-// ---- The import's Okay ------------------------------------------------------
+// ---- Delete rows -------------------------------------------------------------
+
+void TestLongCommands::deleteCancelled_data()
+{
+    QTest::addColumn<int>("pattern");  // 0: every other row, 1: three runs, 2: every row
+    QTest::addColumn<int>("where");    // 0: first piece, 1: middle, 2: at the end, -1: never
+    const char *names[] = {"every other row", "three runs", "every row"};
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        QTest::addRow("%s, first piece", names[pattern]) << pattern << 0;
+        QTest::addRow("%s, middle", names[pattern]) << pattern << 1;
+        QTest::addRow("%s, end", names[pattern]) << pattern << 2;
+        QTest::addRow("%s, not cancelled", names[pattern]) << pattern << -1;
+    }
+}
+
+void TestLongCommands::deleteCancelled()
+{
+    QFETCH(int, pattern);
+    QFETCH(int, where);
+    open(writeFile(QStringLiteral("big.txt"), makeList(kLines)), 0);
+    Listbox &list = *w->Listbox1;
+    const int rows = list.rowCount();
+    if (pattern == 2) {
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        // As a user's clicks leave them: a range per row, or a range per run.
+        std::vector<RowRun> runs;
+        if (pattern == 0) {
+            for (int row = 0; row < rows; row += 2)
+                runs.push_back({row, 1});
+        } else {
+            runs = {{5, 100}, {rows / 2, 3000}, {rows - 7, 7}};
+        }
+        QItemSelection selection;
+        const int last = list.columnCount() - 1;
+        for (const RowRun &run : runs)
+            selection.append(QItemSelectionRange(list.model()->index(run.first, 0),
+                                                 list.model()->index(run.first + run.count - 1, last)));
+        list.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    ui->messages.clear();
+    ui->works.clear();
+    ui->workDone.clear();
+    const Snapshot before = snapshot();
+    QVERIFY(!before.selected.empty());
+
+    // What must be left: the table's lines but those of the selected rows.
+    QByteArray expected;
+    int left = 0;
+    {
+        const QList<QByteArray> lines = before.entry.split('\n');
+        std::size_t run = 0;
+        for (int row = 0; row < rows; ++row) {
+            while (run < before.selected.size()
+                   && row >= before.selected[run].first + before.selected[run].count)
+                ++run;
+            if (run < before.selected.size() && row >= before.selected[run].first)
+                continue;
+            expected += lines[row] + '\n';
+            ++left;
+        }
+    }
+
+    ui->cancelAtProgress << (where == 0 ? 1 : where == 1 ? rows / 2 : where == 2 ? rows : -1);
+    QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+    QCOMPARE(ui->works, QStringList{"Deleting rows"});
+    if (where >= 0) {
+        if (where < 2 && pattern != 2)  // every row is one piece
+            QVERIFY(ui->workDone.value(0) < rows);
+        compareWith(before);
+        return;
+    }
+    QVERIFY(tableText(list.tableModel()) == expected);
+    QCOMPARE(Korvane::npts, left);
+    QVERIFY(list.selectedRowRuns().empty());
+    QCOMPARE(w->undoStack->index(), before.undoIndex + 1);
+    QVERIFY(w->hasUnsavedWork(Window1::TableId::Entry));
+    // Undo brings every row back where it was; redo deletes them again.
+    w->undoStack->undo();
+    QVERIFY(tableText(list.tableModel()) == before.entry);
+    QCOMPARE(Korvane::npts, rows);
+    w->undoStack->redo();
+    QVERIFY(tableText(list.tableModel()) == expected);
+    QCOMPARE(Korvane::npts, left);
+}
+
+// ---- File > Import Data Table: the preview and Okay ---------------------------
+
+namespace {
+
+// A table of names and geographic points, a header line first; a row now and
+// then without a latitude (a message of Okay) and one quoted field that runs
+// over a line break (a message of the preview).
+QByteArray makeTable(int rows)
+{
+    QByteArray content("Name\tLon\tLat\n");
+    for (int i = 0; i < rows; ++i) {
+        if (i == rows / 3) {
+            content += "\"two\nlines\"\t-70\t-33\n";
+            continue;
+        }
+        content += "P" + QByteArray::number(i) + '\t' + QByteArray::number(-72 + i * 0.00003)
+                   + '\t'
+                   + (i % 500 == 3 ? QByteArray("north") : QByteArray::number(-33 - i * 0.00001))
+                   + '\n';
+    }
+    return content;
+}
+
+} // namespace
+
+void TestLongCommands::importTable(const QString &path, qint64 cancelOkayAt)
+{
+    ui->openAnswers << path;
+    whenModal<ParseTextFileWindow>([this, cancelOkayAt](ParseTextFileWindow *d) {
+        pick(d->PopupMenu2, QStringLiteral("2"));
+        pick(d->PopupMenu3, QStringLiteral("3"));
+        if (cancelOkayAt >= 0) {
+            const QStringList told = ui->messages;  // the preview's
+            const Korvane::State core = Korvane::saveState();
+            const int index = w->undoStack->index();
+            ui->cancelAtProgress << cancelOkayAt;
+            QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+            // Still the window as it was, and nothing behind it changed.
+            QCOMPARE(ParseTextFileWindow::existing(), d);
+            QCOMPARE(w->Listbox2->rowCount(), 0);
+            QVERIFY(Korvane::saveState() == core);
+            QCOMPARE(w->undoStack->index(), index);
+            QCOMPARE(ui->messages, told);
+        }
+        QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+    });
+    QVERIFY(w->menuBar1()->invoke(QStringLiteral("FileImportDataTable")));
+}
+
+void TestLongCommands::importPreviewCancelled_data()
+{
+    QTest::addColumn<int>("where");
+    QTest::addRow("first piece") << 0;
+    QTest::addRow("middle") << 1;
+    QTest::addRow("end") << 2;
+    QTest::addRow("not cancelled") << -1;
+}
+
+void TestLongCommands::importPreviewCancelled()
+{
+    QFETCH(int, where);
+    // An earlier import, which a cancelled one must leave in place.
+    importTable(writeFile(QStringLiteral("small.txt"), makeTable(300)), -1);
+    QCOMPARE(w->TabPanel1->currentIndex(), 1);
+    ui->messages.clear();
+    ui->works.clear();
+    ui->workDone.clear();
+    const Snapshot before = snapshot();
+
+    const QByteArray content = makeTable(kLines);
+    const QString path = writeFile(QStringLiteral("table.txt"), content);
+    const qint64 total = 2 * content.size();  // the first pass, then the rows
+    QVERIFY(content.size() > 1 << 20);          // a few pieces
+    ui->cancelAtProgress << (where == 0 ? 1 : where == 1 ? total / 2 : where == 2 ? total : -1);
+    ui->openAnswers << path;
+    if (where >= 0) {
+        // No window may come; should one come, it is closed and told.
+        bool windowCame = false;
+        QTimer::singleShot(0, w.get(), [&windowCame] {
+            if (ParseTextFileWindow *d = ParseTextFileWindow::existing()) {
+                windowCame = true;
+                d->reject();
+            }
+        });
+        w->menuBar1()->invoke(QStringLiteral("FileImportDataTable"));
+        QCoreApplication::processEvents();
+        QVERIFY(!windowCame);
+        QCOMPARE(ui->works, QStringList{"Reading \"table.txt\""});
+        if (where < 2)
+            QVERIFY(ui->workDone.value(0) < total);
+        compareWith(before);
+        QCOMPARE(w->undoStack->index(), before.undoIndex);
+        return;
+    }
+
+    // The preview read on one thread in one call.
+    Parallel::setThreads(1);
+    TextTable::Preview reference = TextTable::readPreview(
+        std::string_view(content.constData(), std::size_t(content.size())), PassMessages::kShownNumbers);
+    Parallel::setThreads(0);
+    QCOMPARE(reference.cutLines, 2);
+    const QString cutMessage = PassMessages::summary(
+        "A quoted field runs over a line break: these lines are left unchecked",
+        PassMessages::Unit::Lines, reference.cutLines, reference.firstCut);
+    ListboxModel expected;
+    expected.setColumns(reference.shape.nFields);
+    expected.replaceRows(std::move(reference.rows));
+
+    QByteArray shown;
+    int columns = 0;
+    whenModal<ParseTextFileWindow>([&](ParseTextFileWindow *d) {
+        shown = tableText(d->Listbox1->tableModel());
+        columns = d->Listbox1->columnCount();
+        QTest::mouseClick(d->PushButton2, Qt::LeftButton);  // Cancel: nothing imported
+    });
+    w->menuBar1()->invoke(QStringLiteral("FileImportDataTable"));
+    QCOMPARE(ui->works, QStringList{"Reading \"table.txt\""});
+    QCOMPARE(columns, expected.columnCount());
+    QVERIFY(shown == tableText(expected));
+    QCOMPARE(ui->messages, QStringList{cutMessage});
+    ui->messages.clear();
+    compareWith(before);
+}
+
+void TestLongCommands::importOkayCancelled_data()
+{
+    QTest::addColumn<int>("where");
+    QTest::addRow("first piece") << 0;
+    QTest::addRow("middle") << 1;
+    QTest::addRow("end") << 2;
+}
 
 void TestLongCommands::importOkayCancelled()
 {
-    QByteArray content("Name\tLon\tLat\n");
-    for (int i = 0; i < 2000; ++i)
-        content += "P" + QByteArray::number(i) + '\t' + QByteArray::number(-72 + i * 0.003) + '\t'
-                   + (i % 500 == 3 ? QByteArray("north") : QByteArray::number(-33 - i * 0.001))
-                   + '\n';
-    const QString path = writeFile(QStringLiteral("table.txt"), content);
-    const auto importWith = [&](bool cancelFirst) {
-        ui->openAnswers << path;
-        whenModal<ParseTextFileWindow>([&, cancelFirst](ParseTextFileWindow *d) {
-            pick(d->PopupMenu2, QStringLiteral("2"));
-            pick(d->PopupMenu3, QStringLiteral("3"));
-            if (cancelFirst) {
-                const Korvane::State core = Korvane::saveState();
-                const int index = w->undoStack->index();
-                ui->cancelAtProgress << 1;
-                QTest::mouseClick(d->PushButton1, Qt::LeftButton);
-                // Still the window as it was, and nothing behind it changed.
-                QCOMPARE(ParseTextFileWindow::existing(), d);
-                QCOMPARE(w->Listbox2->rowCount(), 0);
-                QVERIFY(Korvane::saveState() == core);
-                QCOMPARE(w->undoStack->index(), index);
-                QCOMPARE(ui->messages, QStringList());
-            }
-            QTest::mouseClick(d->PushButton1, Qt::LeftButton);
-        });
-        QVERIFY(w->menuBar1()->invoke(QStringLiteral("FileImportDataTable")));
-    };
-    importWith(false);
+    QFETCH(int, where);
+    constexpr int kRows = 40000;  // a few pieces
+    const QString path = writeFile(QStringLiteral("table.txt"), makeTable(kRows));
+    importTable(path, -1);
     const QByteArray plain = tableText(w->Listbox2->tableModel());
     const QStringList told = ui->messages;
     QVERIFY(!told.isEmpty());
-    QCOMPARE(ui->works, QStringList{"Importing"});
+    QCOMPARE(ui->works, (QStringList{"Reading \"table.txt\"", "Importing"}));
+    // Every preview row from the first with data ("2") on: the data, one
+    // row of it over two lines.
+    const qint64 total = kRows + 1;
+    QCOMPARE(ui->workTotals.value(1), total);
 
     ui->messages.clear();
     ui->works.clear();
-    importWith(true);
-    QCOMPARE(ui->works, (QStringList{"Importing", "Importing"}));
+    ui->workDone.clear();
+    importTable(path, where == 0 ? 1 : where == 1 ? total / 2 : total);
+    QCOMPARE(ui->works, (QStringList{"Reading \"table.txt\"", "Importing", "Importing"}));
+    if (where < 2)
+        QVERIFY(ui->workDone.value(1) < total);
     QVERIFY(tableText(w->Listbox2->tableModel()) == plain);
     QCOMPARE(ui->messages, told);
 }

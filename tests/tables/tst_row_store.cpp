@@ -6,9 +6,11 @@
 #include "ListboxModel.h"
 #include "Parallel.h"
 #include "RowStore.h"
+#include "WorkProgress.h"
 
 #include <QTest>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -299,6 +301,72 @@ private slots:
             QCOMPARE(store.check(i, 0), i % 2 == 1);
         }
         QVERIFY(store.waste() < store.bytes() / 2);
+    }
+
+    // take() in two steps (prepareTake on two threads while the store stays
+    // as it is, then finishTake) moves rows as copy and erase would, whether
+    // the kept rows stay in place or are compacted; a cancelled prepareTake
+    // leaves the store untouched.
+    void takeInTwoSteps_data()
+    {
+        QTest::addColumn<int>("step");  // every step-th row goes; < 0: stays
+        QTest::addColumn<qint64>("cancelAt");
+        QTest::addRow("a few rows, kept in place") << 997 << qint64(-1);
+        QTest::addRow("most rows, the rest compacted") << -5 << qint64(-1);
+        QTest::addRow("cancelled at the first piece") << -5 << qint64(1);
+        QTest::addRow("cancelled at the end") << -5 << qint64(100000);
+    }
+    void takeInTwoSteps()
+    {
+        QFETCH(int, step);
+        QFETCH(qint64, cancelAt);
+        RowStore store;
+        std::vector<Row> rows;
+        for (int i = 0; i < 100000; ++i) {
+            rows.push_back({std::to_string(i), std::string(std::size_t(i % 40), 'x')});
+            append(store, rows.back(), i % 3 == 0);
+        }
+        const auto goes = [step](std::size_t i) {
+            return (i % std::size_t(std::abs(step)) == 0) == (step > 0);
+        };
+        std::vector<RowRun> runs;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (goes(i))
+                runs.push_back({int(i), 1});
+        const std::size_t bytesBefore = store.bytes();
+        WorkProgress progress(std::int64_t(rows.size()));
+        if (cancelAt >= 0)
+            progress.cancelAt(cancelAt);
+        RowStore::Taking taking;
+        bool cancelled = false;
+        try {
+            taking = store.prepareTake(runs, &progress);
+        } catch (const WorkProgress::Cancelled &) {
+            cancelled = true;
+        }
+        QCOMPARE(cancelled, cancelAt >= 0);
+        if (cancelled) {
+            QCOMPARE(store.size(), rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                QCOMPARE(rowOf(store, i), rows[i]);
+            return;
+        }
+        QCOMPARE(progress.done(), std::int64_t(rows.size()));
+        const RowStore taken = store.finishTake(std::move(taking));
+        std::size_t next = 0, kept = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const bool went = goes(i);
+            const RowStore &in = went ? taken : store;
+            const std::size_t at = went ? next++ : kept++;
+            QCOMPARE(rowOf(in, at), rows[i]);
+            QCOMPARE(in.check(at, 0), i % 3 == 0);
+        }
+        QCOMPARE(taken.size(), next);
+        QCOMPARE(store.size(), kept);
+        // Rows kept in place keep their blocks; compacted ones hold little more
+        // than their own records.
+        if (step < 0)
+            QVERIFY(store.bytes() < bytesBefore / 3);
     }
 
     // A list read in pieces on several threads gives the table, the messages
