@@ -76,6 +76,7 @@ bool Window1::openCoordinateList(const QString &path)
         return false;
     }
     std::optional<ListText> listText;
+    std::uint64_t lineCount = 0;
     try {
         WholeFile file = readWholeFile(path);
         if (!file.ok()) {
@@ -88,10 +89,10 @@ bool Window1::openCoordinateList(const QString &path)
         const bool decoded =
             detectEncoding(std::string_view(file.bytes.constData(), std::size_t(bytes)), mark)
             != TextEncoding::Utf8;
-        const std::uint64_t lines = MemoryBudget::countLines(
+        lineCount = MemoryBudget::countLines(
             std::string_view(file.bytes.constData(), std::size_t(bytes)));
         if (const QString no =
-                MemoryBudget::refusal(named, MemoryBudget::rowsNeed(bytes, lines, decoded) - bytes);
+                MemoryBudget::refusal(named, MemoryBudget::rowsNeed(bytes, lineCount, decoded) - bytes);
             !no.isEmpty()) {
             UiServices::instance().message(no);
             return false;
@@ -149,6 +150,7 @@ bool Window1::openCoordinateList(const QString &path)
     ListboxModel read;
     read.setColumns(table.columnCount());
     read.setRowTextLimit(table.rowTextLimit());
+    read.reserveRows(std::size_t(lineCount));  // a row a line at most: the index grows once
     const std::string_view text = lines.rest();
     WorkProgress progress(std::int64_t(text.size()));
     // The work writes the core's row count and zone: no copy reads them meanwhile.
