@@ -48,6 +48,8 @@ struct Setup {
     std::unique_ptr<Window1> window;
     double previewBytesPerRow = 0;
     double parsedBytesPerRow = 0;
+    double previewHeapPerRow = 0;
+    double parsedHeapPerRow = 0;
     double scrollStepMs = 0;
 };
 Setup *setup = nullptr;
@@ -234,7 +236,11 @@ void BM_Memory(benchmark::State &state)
         window->ParseTextFile(std::string_view(text.constData(), std::size_t(text.size())));
 
         state.PauseTiming();
-        setup->previewBytesPerRow = double(heapInUse() - before) / window->Listbox1->rowCount();
+        // What the rows' store holds (its large blocks are mapped, which the
+        // heap figures do not see), and the heap's growth besides.
+        setup->previewBytesPerRow =
+            double(window->Listbox1->tableModel().rows().bytes()) / window->Listbox1->rowCount();
+        setup->previewHeapPerRow = double(heapInUse() - before) / window->Listbox1->rowCount();
         malloc_trim(0);
         before = heapInUse();
         state.ResumeTiming();
@@ -242,8 +248,9 @@ void BM_Memory(benchmark::State &state)
         okay(window);
 
         state.PauseTiming();
-        setup->parsedBytesPerRow =
-            double(heapInUse() - before) / setup->window->Listbox2->rowCount();
+        const Listbox &parsed = *setup->window->Listbox2;
+        setup->parsedBytesPerRow = double(parsed.tableModel().rows().bytes()) / parsed.rowCount();
+        setup->parsedHeapPerRow = double(heapInUse() - before) / parsed.rowCount();
         delete window;
         state.ResumeTiming();
     }
@@ -318,8 +325,10 @@ int main(int argc, char **argv)
     ratio("Import / floor, warm", "Import/iterations:3", "Floor/import/iterations:3");
     ratio("Okay / floor, first", "Okay/first/iterations:1", "Floor/okay/first/iterations:1");
     ratio("Okay / floor, warm", "Okay/iterations:3", "Floor/okay/iterations:3");
-    std::printf("%-28s %.0f bytes per row (8 fields)\n", "Preview memory", s.previewBytesPerRow);
-    std::printf("%-28s %.0f bytes per row (11 columns)\n", "Parsed File memory", s.parsedBytesPerRow);
+    std::printf("%-28s %.0f bytes per row held by its rows, %.0f more on the heap (8 fields)\n",
+                "Preview memory", s.previewBytesPerRow, s.previewHeapPerRow);
+    std::printf("%-28s %.0f bytes per row held by its rows, %.0f more on the heap (11 columns)\n",
+                "Parsed File memory", s.parsedBytesPerRow, s.parsedHeapPerRow);
     std::printf("%-28s %.2f ms per jump and redraw\n", "Preview scrolling", s.scrollStepMs);
 
     if (ParseTextFileWindow *open = ParseTextFileWindow::existing())
