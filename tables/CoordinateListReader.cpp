@@ -7,6 +7,7 @@
 #include "Parallel.h"
 #include "PointRows.h"
 #include "RowStore.h"
+#include "WorkProgress.h"
 
 #include <array>
 #include <initializer_list>
@@ -271,7 +272,7 @@ namespace {
 // `join` takes each piece in order.
 void readPieces(LineSplitter &lines, const HeaderLayout &layout, ReadState &state,
                 std::span<const int> columns, std::size_t limit,
-                const std::function<void(Piece &)> &join)
+                const std::function<void(Piece &)> &join, WorkProgress *progress = nullptr)
 {
     const std::string_view text = lines.rest();
     lines.skipToEnd();
@@ -280,8 +281,11 @@ void readPieces(LineSplitter &lines, const HeaderLayout &layout, ReadState &stat
 
     // First pass: lines, rows and the last zone of each piece, so that each
     // knows its first line, row number and zone in force before it starts.
-    const std::vector<std::string_view> cut =
-        Parallel::cutAtLines(text, Parallel::piecesFor(text.size(), 256 * 1024));
+    // Pieces for every core, and small enough for the progress to move.
+    const std::size_t count =
+        std::max(Parallel::piecesFor(text.size(), 256 * 1024),
+                 progress ? text.size() / kProgressPieceBytes + 1 : std::size_t(1));
+    const std::vector<std::string_view> cut = Parallel::cutAtLines(text, count);
     std::vector<Piece> pieces(cut.size());
     for (std::size_t i = 0; i < cut.size(); ++i) {
         pieces[i].text = cut[i];
@@ -302,7 +306,15 @@ void readPieces(LineSplitter &lines, const HeaderLayout &layout, ReadState &stat
 
     for (Piece &piece : pieces)
         piece.rowsInAll = number - Korvane::npts - 1;
-    Parallel::forEach(pieces.size(), [&](std::size_t i) { readPiece(pieces[i], layout, limit); });
+    Parallel::forEach(pieces.size(), [&](std::size_t i) {
+        if (progress)
+            progress->check();
+        readPiece(pieces[i], layout, limit);
+        if (progress)
+            progress->advance(std::int64_t(pieces[i].text.size()));
+    });
+    if (progress)
+        progress->check();  // a Cancel after the last piece: nothing is joined
 
     // Joined in order: the zone the last line left and the messages, as one
     // thread reading line by line would have left them.
@@ -328,7 +340,8 @@ void tell(const Piece &piece, const std::function<void(std::int64_t line)> &befo
 } // namespace
 
 void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout,
-                   ReadState &state, const std::function<void(std::int64_t line)> &beforeLine)
+                   ReadState &state, const std::function<void(std::int64_t line)> &beforeLine,
+                   WorkProgress *progress)
 {
     if (layout.kind == InputKind::Unknown)
         return;
@@ -340,7 +353,7 @@ void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout 
         Korvane::npts += std::int64_t(piece.rowStore.size());
         table.appendRows(std::move(piece.rowStore));
         tell(piece, beforeLine);
-    });
+    }, progress);
 }
 
 void readDataLinesAsText(std::string &out, LineSplitter &lines, const HeaderLayout &layout,

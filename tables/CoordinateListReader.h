@@ -10,6 +10,8 @@
 
 class ListboxModel;
 
+class WorkProgress;
+
 namespace CoordinateList {
 
 // What reading a list carries from one line to the next. A list cut at line
@@ -30,9 +32,13 @@ struct ReadState {
 // when set, is called with each line's number in the file before the line is
 // converted, so that a caller can tell which line a message belongs to.
 // Unknown layouts add nothing: such a file is no coordinate list.
+// With `progress`, the lines are read in pieces of at most
+// kProgressPieceBytes, each counted as its bytes once read, and Cancel is
+// looked at before each (WorkProgress::Cancelled leaves `table` as it was).
 void readDataLines(ListboxModel &table, LineSplitter &lines, const HeaderLayout &layout,
                    ReadState &state,
-                   const std::function<void(std::int64_t line)> &beforeLine = {});
+                   const std::function<void(std::int64_t line)> &beforeLine = {},
+                   WorkProgress *progress = nullptr);
 
 // The same lines read straight into the lines a list saved in `mode` holds,
 // appended to `out` (korvane-convert): no table is built. Korvane::npts is

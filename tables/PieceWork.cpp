@@ -11,30 +11,15 @@ void readDataLines(ListboxModel &table, std::string_view text,
                    const CoordinateList::HeaderLayout &layout, CoordinateList::ReadState &state,
                    WorkProgress &progress)
 {
-    const auto at = progress.numberHook();
-    for (const std::string_view piece :
-         Parallel::cutAtLines(text, text.size() / kListPieceBytes + 1)) {
-        CoordinateList::LineSplitter lines(piece);
-        CoordinateList::readDataLines(table, lines, layout, state, at);
-        progress.advance(std::int64_t(piece.size()));
-        progress.check();
-    }
+    CoordinateList::LineSplitter lines(text);
+    CoordinateList::readDataLines(table, lines, layout, state, progress.numberHook(), &progress);
 }
 
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
                    int endRow, WorkProgress &progress)
 {
-    const int end = std::min(endRow, table.rowCount());
-    PointColumns piece = point;
     const auto at = [&progress](int row) { progress.at(row + 1); };
-    for (int row = std::max(point.firstRow, 0); row < end;) {
-        const int pieceEnd = row + std::min(kPassPieceRows, end - row);
-        piece.firstRow = row;
-        ::reprojectRows(table, piece, source, pieceEnd, at);
-        progress.advance(pieceEnd - row);
-        progress.check();
-        row = pieceEnd;
-    }
+    ::reprojectRows(table, point, source, endRow, at, &progress);
 }
 
 ClipboardText::PasteCount pasteEntryRows(ListboxModel &table, std::string_view text,
@@ -44,7 +29,7 @@ ClipboardText::PasteCount pasteEntryRows(ListboxModel &table, std::string_view t
     ClipboardText::PasteCount count;
     const auto at = [&progress](int row) { progress.at(std::int64_t(row) + 1); };
     for (const std::string_view piece :
-         Parallel::cutAtLines(text, text.size() / kListPieceBytes + 1)) {
+         Parallel::cutAtLines(text, text.size() / kProgressPieceBytes + 1)) {
         const ClipboardText::PasteCount more = ClipboardText::pasteEntryRows(
             table, piece, mode, at, rowOffset);
         count.rows += more.rows;

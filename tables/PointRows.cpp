@@ -5,6 +5,7 @@
 #include "ListboxModel.h"
 #include "NumberText.h"
 #include "Parallel.h"
+#include "WorkProgress.h"
 
 #include <algorithm>
 #include <array>
@@ -364,7 +365,8 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
 } // namespace
 
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
-                   int endRow, const std::function<void(int row)> &beforeRow)
+                   int endRow, const std::function<void(int row)> &beforeRow,
+                   WorkProgress *progress)
 {
     const int begin = std::max(point.firstRow, 0);
     const int end = std::min(endRow, table.rowCount());
@@ -375,8 +377,10 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
     // every core, each with its own copy of the zone in force, its own
     // messages and its own blocks for the rewritten rows.
     const auto rows = std::size_t(end - begin);
-    // One thread: one piece, row by row.
-    const std::size_t count = Parallel::threads() > 1 ? Parallel::piecesFor(rows, 1024) : 1;
+    // One thread: one piece, row by row, unless the progress is to move.
+    const std::size_t count =
+        std::max(Parallel::threads() > 1 ? Parallel::piecesFor(rows, 1024) : 1,
+                 progress ? rows / kProgressPieceRows + 1 : 1);
     std::vector<PassPiece> pieces;
     pieces.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -384,7 +388,15 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
                             begin + int(rows * (i + 1) / count), Korvane::utmZone);
     std::exception_ptr failure;
     try {
-        Parallel::forEach(count, [&](std::size_t i) { convertPiece(table, point, source, pieces[i]); });
+        Parallel::forEach(count, [&](std::size_t i) {
+            if (progress)
+                progress->check();
+            convertPiece(table, point, source, pieces[i]);
+            if (progress)
+                progress->advance(pieces[i].end - pieces[i].begin);
+        });
+        if (progress)
+            progress->check();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 class ListboxModel;
+class WorkProgress;
 
 // The columns of a point's coordinates, and the first row that holds a point
 // (rows above it hold a header). Columns need not be next to each other.
@@ -124,8 +125,13 @@ enum class PointSource { Geographic, Utm };
 // thread going row by row would. `beforeRow`, when set, is called with each
 // row that has messages before they are told, so that a caller can tell which
 // row a message belongs to. The views hear of the pass once, when it ends.
+// With `progress`, the pieces hold at most kProgressPieceRows rows, each
+// counted once converted, and Cancel is looked at before each: its
+// WorkProgress::Cancelled comes out after the rows converted so far have
+// been written, and no message has been told.
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
-                   int endRow, const std::function<void(int row)> &beforeRow = {});
+                   int endRow, const std::function<void(int row)> &beforeRow = {},
+                   WorkProgress *progress = nullptr);
 // The same over every row of the table.
 void reprojectTable(ListboxModel &table, const PointColumns &point, PointSource source,
                     const std::function<void(int row)> &beforeRow = {});

@@ -4,12 +4,17 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Work between two looks at Cancel: bytes of a list read, rows of a pass.
+inline constexpr std::size_t kProgressPieceBytes = std::size_t(1) << 20;
+inline constexpr int kProgressPieceRows = 1 << 15;
 
 // What the work and the window share. advance() and cancelled() are a relaxed
 // atomic each: call them once per piece, not once per row.
