@@ -531,9 +531,6 @@ RowStore RowStore::copy(std::span<const RowRun> runs) const
 
 namespace {
 
-// Rows between two looks at Cancel.
-constexpr std::size_t kTakePieceRows = std::size_t(1) << 15;
-
 // Counts rows as the work's progress a piece at a time, and stops the work
 // there once it is cancelled.
 class PieceCounter {
@@ -542,7 +539,7 @@ public:
     void add(std::size_t rows)
     {
         m_count += rows;
-        if (m_count >= kTakePieceRows)
+        if (m_count >= std::size_t(kProgressPieceRows))
             flush();
     }
     void flush()
@@ -630,8 +627,8 @@ RowStore::Taking RowStore::prepareTake(std::span<const RowRun> runs, WorkProgres
                 }
                 return;
             }
-            for (std::size_t i = from; i < to; i += kTakePieceRows) {
-                const std::size_t end = std::min(to, i + kTakePieceRows);
+            for (std::size_t i = from; i < to; i += std::size_t(kProgressPieceRows)) {
+                const std::size_t end = std::min(to, i + std::size_t(kProgressPieceRows));
                 taking.m_index.insert(taking.m_index.end(), m_rows.begin() + std::ptrdiff_t(i),
                                       m_rows.begin() + std::ptrdiff_t(end));
                 counted.add(end - i);

@@ -4,6 +4,7 @@
 #include "Korvane.h"
 #include "Parallel.h"
 #include "PointRows.h"
+#include "WorkProgress.h"
 
 #include <algorithm>
 #include <charconv>
@@ -64,9 +65,6 @@ public:
 private:
     std::function<void(const std::string &)> m_previous;
 };
-
-// Preview rows between two looks at Cancel, at most.
-constexpr int kPieceRows = 1 << 15;
 
 // Preview rows [begin, end), converted on any thread into rows of their own.
 struct Piece {
@@ -176,8 +174,10 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices, WorkPro
     // cancel.
     std::size_t count =
         Parallel::threads() > 1 ? Parallel::piecesFor(std::size_t(rowCount - first), 1024) : 1;
-    if (progress)
-        count = std::max(count, std::size_t(rowCount - first + kPieceRows - 1) / kPieceRows);
+    if (progress) {
+        const auto rows = std::size_t(rowCount - first);
+        count = std::max(count, (rows + kProgressPieceRows - 1) / kProgressPieceRows);
+    }
     std::vector<Piece> pieces(count);
     for (std::size_t k = 0; k < count; ++k) {
         const auto at = [&](std::size_t j) {

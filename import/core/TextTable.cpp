@@ -242,9 +242,6 @@ void scanPiece(Piece &piece)
     }
 }
 
-// Bytes of text between two looks at Cancel, at most.
-constexpr std::size_t kProgressPieceBytes = std::size_t(1) << 20;
-
 // Counts a piece's bytes as done and leaves the work once it is cancelled.
 void pieceDone(WorkProgress *progress, const Piece &piece)
 {

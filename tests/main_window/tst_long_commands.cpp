@@ -97,6 +97,18 @@ void pick(QComboBox *box, const QString &text)
     QCOMPARE(box->currentText(), text);
 }
 
+// The moments a Cancel is pressed at ("where"): 0 the first piece, 1 the
+// middle, 2 the end; and -1, never, when `finished` asks for it too.
+void addCancelMoments(bool finished)
+{
+    QTest::addColumn<int>("where");
+    QTest::addRow("first piece") << 0;
+    QTest::addRow("middle") << 1;
+    QTest::addRow("end") << 2;
+    if (finished)
+        QTest::addRow("not cancelled") << -1;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CoordinateList::SaveMode)
@@ -273,10 +285,7 @@ void TestLongCommands::compareWith(const Snapshot &before)
 
 void TestLongCommands::openCancelled_data()
 {
-    QTest::addColumn<int>("where");  // 0: first piece, 1: middle, 2: at the end
-    QTest::addRow("first piece") << 0;
-    QTest::addRow("middle") << 1;
-    QTest::addRow("end") << 2;
+    addCancelMoments(false);
 }
 
 void TestLongCommands::openCancelled()
@@ -506,11 +515,7 @@ void TestLongCommands::zoneCommandsCancelled()
 
 void TestLongCommands::pasteCancelled_data()
 {
-    QTest::addColumn<int>("where");
-    QTest::addRow("first piece") << 0;
-    QTest::addRow("middle") << 1;
-    QTest::addRow("end") << 2;
-    QTest::addRow("not cancelled") << -1;
+    addCancelMoments(true);
 }
 
 void TestLongCommands::pasteCancelled()
@@ -696,11 +701,7 @@ void TestLongCommands::importTable(const QString &path, qint64 cancelOkayAt)
 
 void TestLongCommands::importPreviewCancelled_data()
 {
-    QTest::addColumn<int>("where");
-    QTest::addRow("first piece") << 0;
-    QTest::addRow("middle") << 1;
-    QTest::addRow("end") << 2;
-    QTest::addRow("not cancelled") << -1;
+    addCancelMoments(true);
 }
 
 void TestLongCommands::importPreviewCancelled()
@@ -771,10 +772,7 @@ void TestLongCommands::importPreviewCancelled()
 
 void TestLongCommands::importOkayCancelled_data()
 {
-    QTest::addColumn<int>("where");
-    QTest::addRow("first piece") << 0;
-    QTest::addRow("middle") << 1;
-    QTest::addRow("end") << 2;
+    addCancelMoments(false);
 }
 
 void TestLongCommands::importOkayCancelled()

@@ -7,7 +7,7 @@
 #include "MemoryBudget.h"
 #include "MenuBar1.h"
 #include "ScriptedUiServices.h"
-#include "SelectDatumDialog.h"
+#include "DatumAnswerer.h"
 #include "Window1.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -25,19 +24,6 @@
 #include <string>
 
 namespace {
-
-// The datum prompt of File > Open answered with Okay as soon as it shows.
-class DatumAnswerer : public QObject {
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto *dialog = qobject_cast<SelectDatumDialog *>(watched))
-                QTimer::singleShot(0, dialog, [dialog] { dialog->PushButton1_Action(); });
-        }
-        return false;
-    }
-};
 
 std::string tableText(const Listbox &table)
 {
