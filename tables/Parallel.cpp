@@ -1,5 +1,7 @@
 #include "Parallel.h"
 
+#include "VectorState.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -35,8 +37,10 @@ void forEach(std::size_t count, const std::function<void(std::size_t)> &work)
     const std::size_t helpers =
         std::min<std::size_t>(std::size_t(threads()), count) - (count > 0 ? 1 : 0);
     if (helpers == 0) {
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < count; ++i) {
+            cleanVectorState();
             work(i);
+        }
         return;
     }
     std::atomic<std::size_t> next{0};
@@ -49,6 +53,7 @@ void forEach(std::size_t count, const std::function<void(std::size_t)> &work)
             if (i >= count || failed.load(std::memory_order_relaxed))
                 return;
             try {
+                cleanVectorState();
                 work(i);
             } catch (...) {
                 const std::lock_guard lock(errorLock);

@@ -5,6 +5,7 @@
 #include "ListboxModel.h"
 #include "NumberText.h"
 #include "Parallel.h"
+#include "VectorState.h"
 #include "WorkProgress.h"
 
 #include <algorithm>
@@ -155,6 +156,7 @@ RowStatus readUtm(std::string_view zoneText, std::string_view eastingText,
 
 RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *projected)
 {
+    cleanVectorState();
     double longitude = 0, latitude = 0;
     RowStatus status = readGeographic(point.longitude, point.latitude, longitude, latitude);
     double easting = 0, northing = 0;
@@ -190,6 +192,7 @@ bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double nort
 RowStatus utmToGeographic(PointTexts &point, ZoneSign sign, Korvane::ZoneArray &state,
                           bool *zoneSet, Korvane::ZoneArray *zoneRead)
 {
+    cleanVectorState();
     Korvane::ZoneArray zone{};
     double easting = 0, northing = 0;
     RowStatus status = readUtm(point.zone, point.easting, point.northing, zone, easting, northing);
