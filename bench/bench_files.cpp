@@ -232,8 +232,8 @@ int main(int argc, char **argv)
     ratio("Save Table / bare write", "SaveTable/iterations:3", "BareWrite/iterations:3");
     ratio("Save Table / bare QSaveFile", "SaveTable/iterations:3", "BareWrite/QSaveFile/iterations:3");
     if (s.bytesPerRow > 0)
-        std::printf("%-28s %.0f bytes per row held by its rows, %.0f more on the heap "
-                    "(geographic list, 6 columns)\n",
+        std::printf("%-28s %.1f bytes per row held by its rows (records and index); the heap, "
+                    "which holds the index, grew by %.1f per row (geographic list, 6 columns)\n",
                     "Entry table memory", s.bytesPerRow, s.heapPerRow);
 
     s.window.reset();

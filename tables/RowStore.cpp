@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -22,29 +24,122 @@ namespace {
 constexpr std::size_t kMappedBlock = 256 * 1024;
 #endif
 
+// Every store's records lie in one space of 4 GiB for the whole program, cut
+// into slots of 64 KiB: a row names its record by slot and offset in 32 bits
+// instead of a 64-bit address. A block takes as many slots in a row as it
+// spans, and the slots' bases follow it if it moves.
+constexpr unsigned kOffsetBits = 16;
+constexpr std::size_t kSlotBytes = std::size_t(1) << kOffsetBits;
+constexpr std::size_t kSlots = std::size_t(1) << (32 - kOffsetBits);
+
+// Written under the lock when a block comes or goes; read without it, for
+// references a thread got from a store it may read.
+unsigned char *slotBase[kSlots];
+
+class SlotSpace {
+public:
+    // The first of `count` free slots in a row; bad_alloc when there are none.
+    std::uint32_t take(std::size_t count)
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_free.empty())
+            m_free.emplace(1, std::uint32_t(kSlots - 1));  // slot 0: reference 0 is no record
+        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+            if (it->second < count)
+                continue;
+            const std::uint32_t first = it->first;
+            const std::uint32_t left = it->second - std::uint32_t(count);
+            m_free.erase(it);
+            if (left)
+                m_free.emplace(first + std::uint32_t(count), left);
+            return first;
+        }
+        throw std::bad_alloc();
+    }
+    void give(std::uint32_t first, std::uint32_t count) noexcept
+    {
+        if (count == 0)
+            return;
+        const std::lock_guard lock(m_lock);
+        for (std::uint32_t i = 0; i < count; ++i)
+            slotBase[first + i] = nullptr;
+        auto next = m_free.lower_bound(first);
+        if (next != m_free.end() && next->first == first + count) {
+            count += next->second;
+            next = m_free.erase(next);
+        }
+        if (next != m_free.begin()) {
+            const auto before = std::prev(next);
+            if (before->first + before->second == first) {
+                before->second += count;
+                return;
+            }
+        }
+        m_free.emplace_hint(next, first, count);
+    }
+    void place(std::uint32_t first, std::uint32_t count, unsigned char *data) noexcept
+    {
+        const std::lock_guard lock(m_lock);
+        for (std::uint32_t i = 0; i < count; ++i)
+            slotBase[first + i] = data + std::size_t(i) * kSlotBytes;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::uint32_t, std::uint32_t> m_free;  // first slot -> count
+};
+
+SlotSpace &slotSpace()
+{
+    static SlotSpace space;
+    return space;
+}
+
+std::uint32_t slotsFor(std::size_t capacity)
+{
+    const std::size_t count = (capacity + kSlotBytes - 1) / kSlotBytes;
+    if (count >= kSlots)
+        throw std::bad_alloc();
+    return std::uint32_t(std::max<std::size_t>(count, 1));
+}
+
+inline const unsigned char *recordAt(std::uint32_t ref) noexcept
+{
+    return ref ? slotBase[ref >> kOffsetBits] + (ref & (kSlotBytes - 1)) : nullptr;
+}
+
 } // namespace
 
 RowStore::Block::Block(std::size_t capacity) : data(nullptr), capacity(capacity)
 {
+    slotCount = slotsFor(capacity);
+    firstSlot = slotSpace().take(slotCount);
 #if KORVANE_MAPPED_BLOCKS
     if (capacity >= kMappedBlock) {
         // Populated at once: one call into the kernel, not a fault per page.
         void *p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (p == MAP_FAILED)
+        if (p == MAP_FAILED) {
+            slotSpace().give(firstSlot, slotCount);
             throw std::bad_alloc();
+        }
         data = static_cast<unsigned char *>(p);
         mapped = true;
+        slotSpace().place(firstSlot, slotCount, data);
         return;
     }
 #endif
     data = static_cast<unsigned char *>(std::malloc(capacity));
-    if (!data)
+    if (!data) {
+        slotSpace().give(firstSlot, slotCount);
         throw std::bad_alloc();
+    }
+    slotSpace().place(firstSlot, slotCount, data);
 }
 
 RowStore::Block::~Block()
 {
+    slotSpace().give(firstSlot, slotCount);
 #if KORVANE_MAPPED_BLOCKS
     if (mapped) {
         munmap(data, capacity);
@@ -59,19 +154,28 @@ namespace {
 constexpr std::size_t kFirstBlock = 64 * 1024;
 constexpr std::size_t kLargestBlock = 8 * 1024 * 1024;
 constexpr unsigned kManyColumns = 63;  // in the header: the count follows
+// The header's top bits: the width code of the cell ends (0 to 2), or this,
+// for a table's usual row: short, with only its first box ticked, so that it
+// needs no check bytes (one byte ends).
+constexpr unsigned kFirstCheckedCode = 3;
+constexpr unsigned char kFirstChecked = 1;
 
 // A record's header read once: where its parts are.
 struct Record {
     std::size_t columns;
     unsigned width;  // bytes of each cell end: 1, 2 or 4
+    bool firstOnly;  // no check bytes: the first box ticked, no other
+    const unsigned char *start;
     const unsigned char *checks;
     const unsigned char *ends;
     const char *text;
 
-    explicit Record(const unsigned char *p) noexcept
+    explicit Record(const unsigned char *p) noexcept : start(p)
     {
         const unsigned header = p[0];
-        width = 1u << (header >> 6);
+        const unsigned code = header >> 6;
+        firstOnly = code == kFirstCheckedCode;
+        width = firstOnly ? 1 : 1u << code;
         columns = header & kManyColumns;
         ++p;
         if (columns == kManyColumns) {
@@ -80,8 +184,8 @@ struct Record {
             columns = n;
             p += sizeof n;
         }
-        checks = p;
-        ends = checks + (columns + 7) / 8;
+        checks = firstOnly ? nullptr : p;
+        ends = firstOnly ? p : p + (columns + 7) / 8;
         text = reinterpret_cast<const char *>(ends + columns * width);
     }
 
@@ -108,13 +212,36 @@ struct Record {
         const std::uint32_t begin = column == 0 ? 0 : end(column - 1);
         return {text + begin, end(column) - begin};
     }
-    bool check(std::size_t column) const noexcept { return (checks[column / 8] >> (column % 8)) & 1u; }
+    bool check(std::size_t column) const noexcept
+    {
+        return firstOnly ? column == 0 : (checks[column / 8] >> (column % 8)) & 1u;
+    }
+    std::span<const unsigned char> checkBytes() const noexcept
+    {
+        return firstOnly ? std::span(&kFirstChecked, 1) : std::span(checks, (columns + 7) / 8);
+    }
     std::size_t bytes() const noexcept
     {
-        return std::size_t(text - reinterpret_cast<const char *>(checks)) + 1
-               + (columns > kManyColumns - 1 ? 4 : 0) + (columns ? end(columns - 1) : 0);
+        return std::size_t(reinterpret_cast<const unsigned char *>(text) - start)
+               + (columns ? end(columns - 1) : 0);
     }
 };
+
+// Whether check bytes for n columns tick the first box alone.
+bool firstAlone(std::span<const unsigned char> checks, std::size_t n) noexcept
+{
+    if (n == 0 || checks.empty())
+        return false;
+    const std::size_t bytes = std::min((n + 7) / 8, checks.size());
+    for (std::size_t i = 0; i < bytes; ++i) {
+        unsigned char byte = checks[i];
+        if (i + 1 == (n + 7) / 8 && n % 8)
+            byte &= static_cast<unsigned char>((1u << (n % 8)) - 1);
+        if (byte != (i == 0 ? kFirstChecked : 0))
+            return false;
+    }
+    return true;
+}
 
 unsigned widthCode(std::size_t textBytes) noexcept
 {
@@ -155,13 +282,13 @@ RowStore::~RowStore() = default;
 
 int RowStore::columns(std::size_t row) const noexcept
 {
-    const unsigned char *p = row < m_rows.size() ? m_rows[row] : nullptr;
+    const unsigned char *p = row < m_rows.size() ? recordAt(m_rows[row]) : nullptr;
     return p ? int(Record(p).columns) : 0;
 }
 
 std::string_view RowStore::text(std::size_t row, int column) const noexcept
 {
-    const unsigned char *p = row < m_rows.size() ? m_rows[row] : nullptr;
+    const unsigned char *p = row < m_rows.size() ? recordAt(m_rows[row]) : nullptr;
     if (!p || column < 0)
         return {};
     const Record r(p);
@@ -170,7 +297,7 @@ std::string_view RowStore::text(std::size_t row, int column) const noexcept
 
 bool RowStore::check(std::size_t row, int column) const noexcept
 {
-    const unsigned char *p = row < m_rows.size() ? m_rows[row] : nullptr;
+    const unsigned char *p = row < m_rows.size() ? recordAt(m_rows[row]) : nullptr;
     if (!p || column < 0)
         return false;
     const Record r(p);
@@ -185,7 +312,7 @@ void RowStore::reserveRows(std::size_t rows)
     if (wanted > m_rows.capacity()) {
         m_rows.reserve(std::max(wanted, m_rows.capacity() + m_rows.capacity() / 2));
         MemoryBudget::populate(m_rows.data() + m_rows.size(),
-                               (m_rows.capacity() - m_rows.size()) * sizeof(unsigned char *));
+                               (m_rows.capacity() - m_rows.size()) * sizeof(Ref));
     }
 }
 
@@ -218,6 +345,7 @@ void RowStore::shrinkToFit()
             munmap(last.data + keep, last.capacity - keep);
             m_blockBytes -= last.capacity - keep;
             last.capacity = keep;
+            giveSpareSlots(last);
         }
         return;
     }
@@ -228,20 +356,26 @@ void RowStore::shrinkToFit()
     if (!shrunk)
         return;  // the block stays as it was
     auto *data = static_cast<unsigned char *>(shrunk);
-    if (reinterpret_cast<std::uintptr_t>(data) != begin) {
-        // Moved after all: the records in it follow.
-        for (unsigned char *&p : m_rows) {
-            const auto at = reinterpret_cast<std::uintptr_t>(p);
-            if (p && at >= begin && at < begin + last.used)
-                p = data + (at - begin);
-        }
-    }
+    // Moved or not, its references stay: its slots follow it.
+    if (reinterpret_cast<std::uintptr_t>(data) != begin)
+        slotSpace().place(last.firstSlot, last.slotCount, data);
     m_blockBytes -= last.capacity - size;
     last.data = data;
     last.capacity = size;
+    giveSpareSlots(last);
 }
 
-unsigned char *RowStore::allocate(std::size_t bytes)
+void RowStore::giveSpareSlots(Block &block) noexcept
+{
+    const std::uint32_t needed = std::uint32_t(
+        std::max<std::size_t>((block.capacity + kSlotBytes - 1) / kSlotBytes, 1));
+    if (needed < block.slotCount) {
+        slotSpace().give(block.firstSlot + needed, block.slotCount - needed);
+        block.slotCount = needed;
+    }
+}
+
+RowStore::Place RowStore::allocate(std::size_t bytes)
 {
     Block *last = m_blocks.empty() ? nullptr : m_blocks.back().get();
     if (!last || last->capacity - last->used < bytes) {
@@ -252,20 +386,26 @@ unsigned char *RowStore::allocate(std::size_t bytes)
         m_blockBytes += m_blocks.back()->capacity;
         last = m_blocks.back().get();
     }
-    unsigned char *p = last->data + last->used;
+    const std::size_t offset = last->used;
     last->used += bytes;
-    return p;
+    return {last->data + offset,
+            Ref((std::size_t(last->firstSlot) << kOffsetBits) + offset)};
 }
 
-unsigned char *RowStore::writeRecord(std::span<const std::string_view> texts,
-                                     std::span<const unsigned char> checks,
-                                     std::size_t textBytes)
+RowStore::Ref RowStore::writeRecord(std::span<const std::string_view> texts,
+                                    std::span<const unsigned char> checks,
+                                    std::size_t textBytes)
 {
     const std::size_t n = texts.size();
-    const unsigned code = widthCode(textBytes);
+    unsigned code = widthCode(textBytes);
     const unsigned width = 1u << code;
-    unsigned char *p = allocate(headerBytes(n) + n * width + textBytes);
-    unsigned char *out = p;
+    const bool firstOnly = code == 0 && n < kManyColumns && firstAlone(checks, n);
+    const std::size_t checkBytes = firstOnly ? 0 : (n + 7) / 8;
+    if (firstOnly)
+        code = kFirstCheckedCode;
+    const Place place =
+        allocate(headerBytes(n) - (n + 7) / 8 + checkBytes + n * width + textBytes);
+    unsigned char *out = place.data;
     if (n >= kManyColumns) {
         *out++ = static_cast<unsigned char>(code << 6 | kManyColumns);
         const auto count = std::uint32_t(n);
@@ -274,13 +414,14 @@ unsigned char *RowStore::writeRecord(std::span<const std::string_view> texts,
     } else {
         *out++ = static_cast<unsigned char>(code << 6 | n);
     }
-    const std::size_t checkBytes = (n + 7) / 8;
-    std::memset(out, 0, checkBytes);
-    if (!checks.empty())
-        std::memcpy(out, checks.data(), std::min(checkBytes, checks.size()));
-    if (n % 8 && checkBytes <= checks.size())
-        out[checkBytes - 1] &= static_cast<unsigned char>((1u << (n % 8)) - 1);
-    out += checkBytes;
+    if (checkBytes) {
+        std::memset(out, 0, checkBytes);
+        if (!checks.empty())
+            std::memcpy(out, checks.data(), std::min(checkBytes, checks.size()));
+        if (n % 8 && checkBytes <= checks.size())
+            out[checkBytes - 1] &= static_cast<unsigned char>((1u << (n % 8)) - 1);
+        out += checkBytes;
+    }
     char *text = reinterpret_cast<char *>(out + n * width);
     std::uint32_t end = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -301,7 +442,7 @@ unsigned char *RowStore::writeRecord(std::span<const std::string_view> texts,
             std::memcpy(out + 4 * i, &end, sizeof end);
         }
     }
-    return p;
+    return place.ref;
 }
 
 bool RowStore::append(std::span<const std::string_view> texts, std::uint64_t checks,
@@ -321,7 +462,7 @@ bool RowStore::append(std::span<const std::string_view> texts, std::uint64_t che
     unsigned char bits[8];
     for (std::size_t i = 0; i < sizeof bits; ++i)
         bits[i] = static_cast<unsigned char>(checks >> (8 * i));
-    m_rows.push_back(nullptr);
+    m_rows.push_back(0);
     try {
         m_rows.back() = writeRecord(texts, bits, total);
     } catch (...) {
@@ -331,7 +472,7 @@ bool RowStore::append(std::span<const std::string_view> texts, std::uint64_t che
     return true;
 }
 
-void RowStore::appendEmpty() { m_rows.push_back(nullptr); }
+void RowStore::appendEmpty() { m_rows.push_back(0); }
 
 void RowStore::append(RowStore &&other)
 {
@@ -353,17 +494,17 @@ void RowStore::append(RowStore &&other)
 
 void RowStore::appendCopy(const RowStore &other, std::size_t row)
 {
-    const unsigned char *p = row < other.m_rows.size() ? other.m_rows[row] : nullptr;
+    const unsigned char *p = row < other.m_rows.size() ? recordAt(other.m_rows[row]) : nullptr;
     if (!p) {
         appendEmpty();
         return;
     }
     const std::size_t bytes = Record(p).bytes();
-    m_rows.push_back(nullptr);
+    m_rows.push_back(0);
     try {
-        unsigned char *copy = allocate(bytes);
-        std::memcpy(copy, p, bytes);
-        m_rows.back() = copy;
+        const Place copy = allocate(bytes);
+        std::memcpy(copy.data, p, bytes);
+        m_rows.back() = copy.ref;
     } catch (...) {
         m_rows.pop_back();
         throw;
@@ -381,7 +522,7 @@ bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_
 {
     if (row >= m_rows.size() || first < 0)
         return false;
-    const unsigned char *old = m_rows[row];
+    const unsigned char *old = recordAt(m_rows[row]);
     const std::size_t oldColumns = old ? Record(old).columns : 0;
     bool same = true;
     for (std::size_t i = 0; same && i < texts.size(); ++i) {
@@ -395,9 +536,9 @@ bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_
 
 bool RowStore::rewrite(std::size_t row, std::size_t n, std::size_t first,
                        std::span<const std::string_view> texts, std::size_t limit,
-                       RowStore &records)
+                       RowStore &records, std::span<const unsigned char> newChecks)
 {
-    const unsigned char *old = m_rows[row];
+    const unsigned char *old = recordAt(m_rows[row]);
     const std::size_t oldColumns = old ? Record(old).columns : 0;
     const std::size_t end = first + texts.size();
     // The row as it will be; kept on the stack for the usual few columns.
@@ -419,14 +560,12 @@ bool RowStore::rewrite(std::size_t row, std::size_t n, std::size_t first,
             return false;
         total += cells[i].size();
     }
-    std::span<const unsigned char> checks;
-    if (old) {
-        const Record r(old);
-        checks = std::span(r.checks, (r.columns + 7) / 8);
-    }
+    std::span<const unsigned char> checks = newChecks;
+    if (old && checks.empty())
+        checks = Record(old).checkBytes();
     // The new record is written before the old one is let go: the texts
     // may be cells of the old one. Records never move until compact().
-    m_rows[row] = n ? records.writeRecord(cells, checks, total) : nullptr;
+    m_rows[row] = n ? records.writeRecord(cells, checks, total) : 0;
     records.m_waste += old ? Record(old).bytes() : 0;
     return true;
 }
@@ -440,10 +579,21 @@ void RowStore::setCheck(std::size_t row, int column, bool checked)
             return;
         rewrite(row, std::size_t(column) + 1, 0, {}, kMaxText, *this);  // the text stays: always fits
     }
-    const Record r(m_rows[row]);
-    auto *byte = const_cast<unsigned char *>(r.checks + column / 8);
+    const Record r(recordAt(m_rows[row]));
+    if (r.check(std::size_t(column)) == checked)
+        return;
     const auto bit = static_cast<unsigned char>(1u << (column % 8));
-    *byte = checked ? (*byte | bit) : (*byte & ~bit);
+    if (!r.firstOnly) {
+        auto *byte = const_cast<unsigned char *>(r.checks + column / 8);
+        *byte = checked ? (*byte | bit) : (*byte & ~bit);
+        return;
+    }
+    // A record without check bytes is written again with them.
+    std::vector<unsigned char> bits((r.columns + 7) / 8, 0);
+    bits[0] = kFirstChecked;
+    unsigned char &byte = bits[std::size_t(column) / 8];
+    byte = checked ? (byte | bit) : (byte & ~bit);
+    rewrite(row, r.columns, 0, {}, kMaxText, *this, bits);
 }
 
 void RowStore::truncate(int columns)
@@ -451,18 +601,18 @@ void RowStore::truncate(int columns)
     columns = std::max(columns, 0);
     RowStore kept;
     bool changed = false;
-    for (const unsigned char *p : m_rows)
-        changed = changed || (p && Record(p).columns > std::size_t(columns));
+    for (const Ref ref : m_rows)
+        changed = changed || (ref && Record(recordAt(ref)).columns > std::size_t(columns));
     if (!changed)
         return;
     kept.m_rows.reserve(m_rows.size());
     std::vector<std::string_view> cells;
-    for (const unsigned char *p : m_rows) {
-        if (!p || columns == 0) {
+    for (const Ref ref : m_rows) {
+        if (!ref || columns == 0) {
             kept.appendEmpty();
             continue;
         }
-        const Record r(p);
+        const Record r(recordAt(ref));
         const std::size_t n = std::min(r.columns, std::size_t(columns));
         cells.resize(n);
         std::size_t total = 0;
@@ -470,7 +620,7 @@ void RowStore::truncate(int columns)
             cells[i] = r.cell(i);
             total += cells[i].size();
         }
-        kept.m_rows.push_back(kept.writeRecord(cells, std::span(r.checks, (r.columns + 7) / 8), total));
+        kept.m_rows.push_back(kept.writeRecord(cells, r.checkBytes(), total));
     }
     swap(kept);
 }
@@ -485,7 +635,7 @@ void RowStore::erase(std::span<const RowRun> runs)
         const auto end = begin + runs[i].count;
         for (auto it = begin; it != end; ++it) {
             if (*it)
-                m_waste += Record(*it).bytes();
+                m_waste += Record(recordAt(*it)).bytes();
         }
         const auto to = i + 1 < runs.size() ? m_rows.begin() + runs[i + 1].first : m_rows.end();
         out = std::copy(end, to, out);
@@ -507,7 +657,7 @@ std::pair<std::size_t, std::size_t> RowStore::measure(std::span<const RowRun> ru
     for (const RowRun &run : runs) {
         rows += std::size_t(run.count);
         for (int i = run.first; i < run.first + run.count; ++i) {
-            if (const unsigned char *p = m_rows[std::size_t(i)])
+            if (const unsigned char *p = recordAt(m_rows[std::size_t(i)]))
                 bytes += Record(p).bytes();
         }
     }
@@ -679,7 +829,7 @@ void RowStore::insert(std::span<const RowRun> runs, RowStore &&rows)
         count += std::size_t(run.count);
     if (runs.empty() || count != rows.size())
         return;
-    std::vector<unsigned char *> joined;
+    std::vector<Ref> joined;
     joined.reserve(m_rows.size() + count);
     auto kept = m_rows.begin();
     auto next = rows.m_rows.begin();
@@ -697,7 +847,7 @@ void RowStore::insert(std::span<const RowRun> runs, RowStore &&rows)
 
 void RowStore::clear() noexcept
 {
-    std::vector<unsigned char *>().swap(m_rows);
+    std::vector<Ref>().swap(m_rows);
     std::vector<std::unique_ptr<Block>>().swap(m_blocks);
     m_waste = m_blockBytes = 0;
     m_borrows = false;
@@ -725,7 +875,7 @@ void RowStore::adoptRewrites(RowStore &&rewritten)
     if (&rewritten == this)
         return;
     m_rows.swap(rewritten.m_rows);
-    std::vector<unsigned char *>().swap(rewritten.m_rows);
+    std::vector<Ref>().swap(rewritten.m_rows);
     rewritten.m_borrows = false;
     // Joined as append() joins them: the waste the copy counted is records
     // of this store, or of its own blocks, that no row uses any more.
@@ -737,7 +887,7 @@ void RowStore::adoptRewrites(RowStore &&rewritten)
 
 std::size_t RowStore::bytes() const noexcept
 {
-    std::size_t total = m_rows.capacity() * sizeof(unsigned char *)
+    std::size_t total = m_rows.capacity() * sizeof(Ref)
                         + m_blocks.capacity() * sizeof(std::unique_ptr<Block>);
     for (const auto &block : m_blocks)
         total += block->capacity;
@@ -770,32 +920,35 @@ void RowStore::dropDeadBlocks()
 {
     if (m_blocks.size() < 2)
         return;
-    // Which block each row's record lies in, by address.
-    std::vector<std::pair<const unsigned char *, std::size_t>> starts;
+    // Which block each row's record lies in, by its slot.
+    std::vector<std::pair<std::uint32_t, Block *>> starts;
     starts.reserve(m_blocks.size());
-    for (std::size_t i = 0; i < m_blocks.size(); ++i)
-        starts.emplace_back(m_blocks[i]->data, i);
-    std::sort(starts.begin(), starts.end());
-    std::vector<char> live(m_blocks.size(), 0);
-    const unsigned char *lastStart = nullptr, *lastEnd = nullptr;
-    for (const unsigned char *p : m_rows) {
-        if (!p || (p >= lastStart && p < lastEnd))
+    for (const auto &block : m_blocks) {
+        block->live = false;
+        starts.emplace_back(block->firstSlot, block.get());
+    }
+    std::sort(starts.begin(), starts.end(),
+              [](const auto &x, const auto &y) { return x.first < y.first; });
+    std::uint32_t lastFirst = 1, lastEnd = 0;
+    for (const Ref ref : m_rows) {
+        const std::uint32_t slot = ref >> kOffsetBits;
+        if (!ref || (slot >= lastFirst && slot < lastEnd))
             continue;  // rows mostly follow each other in a block
-        auto it = std::upper_bound(starts.begin(), starts.end(), p,
-                                   [](const unsigned char *q, const auto &s) { return q < s.first; });
+        auto it = std::upper_bound(starts.begin(), starts.end(), slot,
+                                   [](std::uint32_t q, const auto &s) { return q < s.first; });
         if (it == starts.begin())
             continue;  // cannot be: every record lies in a block
         --it;
-        const Block &block = *m_blocks[it->second];
-        live[it->second] = 1;
-        lastStart = block.data;
-        lastEnd = block.data + block.capacity;
+        Block &block = *it->second;
+        block.live = true;
+        lastFirst = block.firstSlot;
+        lastEnd = block.firstSlot + block.slotCount;
     }
     // The last block takes new records; it stays.
-    live.back() = 1;
+    m_blocks.back()->live = true;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-        if (live[i]) {
+        if (m_blocks[i]->live) {
             m_blocks[kept++] = std::move(m_blocks[i]);
             continue;
         }
@@ -810,9 +963,9 @@ void RowStore::dropDeadBlocks()
 void RowStore::compact()
 {
     std::size_t live = 0;
-    for (const unsigned char *p : m_rows) {
-        if (p)
-            live += Record(p).bytes();
+    for (const Ref ref : m_rows) {
+        if (ref)
+            live += Record(recordAt(ref)).bytes();
     }
     RowStore packed;
     packed.m_rows.reserve(m_rows.size());

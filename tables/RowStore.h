@@ -1,6 +1,7 @@
 // The rows of a table, held in large blocks: no allocation per row, and a
-// row costs its text plus a few bytes. A store made on another thread (one
-// chunk of a file) joins the end of a table without its text being copied.
+// row costs its text plus a few bytes, its place in the index four of them.
+// A store made on another thread (one chunk of a file) joins the end of a
+// table without its text being copied.
 #pragma once
 
 #include <climits>
@@ -144,6 +145,8 @@ private:
     // Large blocks are mapped on their own (not through malloc, whose
     // threshold for that moves up as blocks are freed), so that freeing one
     // gives its pages back to the system at once; small ones are malloc'ed.
+    // Each takes whole slots of the program's record space (RowStore.cpp),
+    // which name its records.
     struct Block {
         explicit Block(std::size_t capacity);
         ~Block();
@@ -153,22 +156,36 @@ private:
         unsigned char *data;
         std::size_t capacity;
         std::size_t used = 0;
+        std::uint32_t firstSlot = 0;
+        std::uint32_t slotCount = 0;
         bool mapped = false;
+        bool live = false;  // dropDeadBlocks' mark
     };
-    // A row's record: header byte (column count, or 255 and a 32-bit count;
+    // A record's reference: its slot (the high bits) and its offset in the
+    // slot; 0 names none (a row with no cells).
+    using Ref = std::uint32_t;
+    struct Place {
+        unsigned char *data;
+        Ref ref;
+    };
+    // A row's record: header byte (column count, or 63 and a 32-bit count;
     // the width of its cell ends), check bits, cell ends, text.
     static std::size_t recordSize(std::span<const std::size_t> sizes);
-    unsigned char *allocate(std::size_t bytes);
+    Place allocate(std::size_t bytes);
+    // Gives back the slots past a block's (shrunk) end.
+    static void giveSpareSlots(Block &block) noexcept;
     // Rows in the runs, and the bytes of their records.
     std::pair<std::size_t, std::size_t> measure(std::span<const RowRun> runs) const;
     // Frees the blocks that no row's record lies in.
     void dropDeadBlocks();
+    // newChecks: the row's check bytes instead of its own.
     bool rewrite(std::size_t row, std::size_t columns, std::size_t first,
-                 std::span<const std::string_view> texts, std::size_t limit, RowStore &records);
-    unsigned char *writeRecord(std::span<const std::string_view> texts,
-                               std::span<const unsigned char> checks, std::size_t textBytes);
+                 std::span<const std::string_view> texts, std::size_t limit, RowStore &records,
+                 std::span<const unsigned char> newChecks = {});
+    Ref writeRecord(std::span<const std::string_view> texts,
+                    std::span<const unsigned char> checks, std::size_t textBytes);
 
-    std::vector<unsigned char *> m_rows;  // nullptr: a row with no cells
+    std::vector<Ref> m_rows;
     std::vector<std::unique_ptr<Block>> m_blocks;
     std::size_t m_waste = 0;
     std::size_t m_blockBytes = 0;
@@ -185,7 +202,7 @@ private:
     friend class RowStore;
     RowStore m_taken;
     RowStore m_kept;                        // compacting: the rows kept, in blocks of their own
-    std::vector<unsigned char *> m_index;   // else: the rows kept, their records where they are
+    std::vector<Ref> m_index;   // else: the rows kept, their records where they are
     std::size_t m_rows = 0;
     std::size_t m_bytes = 0;  // of the records taken
     bool m_all = false;       // every row: the store itself is what is taken

@@ -220,6 +220,65 @@ private slots:
         QVERIFY(store.check(0, 9));
     }
 
+    // A row with only its first box ticked (as Open leaves every row) keeps
+    // no check bytes; ticking or clearing any box gives it them back.
+    void checksOfEveryFormFollowTheirBoxes()
+    {
+        RowStore store;
+        const Row row{"1", "-70.66", "-33.45", "-19", "345678.1", "6300000.5"};
+        for (int i = 0; i < 6; ++i)
+            append(store, row, 1);
+        std::vector<std::vector<bool>> boxes(store.size(), std::vector<bool>(10, false));
+        for (auto &b : boxes)
+            b[0] = true;
+        const struct {
+            std::size_t row;
+            int column;
+            bool checked;
+        } steps[] = {{0, 0, true}, {1, 0, false}, {2, 3, true}, {3, 9, true}, {2, 3, false},
+                     {4, 5, false}, {1, 0, true}, {5, 0, false}, {5, 2, true}, {5, 0, true}};
+        for (const auto &step : steps) {
+            store.setCheck(step.row, step.column, step.checked);
+            boxes[step.row][std::size_t(step.column)] = step.checked;
+            QVERIFY(store.setText(step.row, 1, "-70.7"));  // rewritten with its boxes
+        }
+        for (std::size_t r = 0; r < 6; ++r) {
+            for (int c = 0; c < 10; ++c)
+                QCOMPARE(store.check(r, c), bool(boxes[r][std::size_t(c)]));
+            QCOMPARE(store.text(r, 5), std::string_view("6300000.5"));
+        }
+        QCOMPARE(store.columns(3), 10);
+    }
+
+    // Stores come and go, and the record space their blocks took is taken
+    // again by others: every row still reads its own store's records, after
+    // a store's last block shrinks too.
+    void rowsKeepTheirRecordsAsStoresComeAndGo()
+    {
+        std::vector<RowStore> stores(24);
+        const auto fill = [](RowStore &store, int id, int rows) {
+            for (int i = 0; i < rows; ++i)
+                append(store, {std::to_string(id), std::string(std::size_t(i % 50), char('a' + id % 26))});
+        };
+        const auto rowsOf = [](int id) { return 50 + (id * 7919) % 30000; };
+        const auto verify = [&](std::size_t s, int id) {
+            QCOMPARE(stores[s].size(), std::size_t(rowsOf(id)));
+            for (std::size_t i = 0; i < stores[s].size(); i += 7)
+                QCOMPARE(rowOf(stores[s], i),
+                         (Row{std::to_string(id), std::string(i % 50, char('a' + id % 26))}));
+        };
+        for (std::size_t s = 0; s < stores.size(); ++s)
+            fill(stores[s], int(s), rowsOf(int(s)));
+        for (std::size_t s = 1; s < stores.size(); s += 2)
+            stores[s].clear();
+        for (std::size_t s = 1; s < stores.size(); s += 2) {
+            fill(stores[s], int(s) + 100, rowsOf(int(s) + 100));
+            stores[s].shrinkToFit();
+        }
+        for (std::size_t s = 0; s < stores.size(); ++s)
+            verify(s, s % 2 ? int(s) + 100 : int(s));
+    }
+
     // Rows taken out and put back, joined, erased and compacted are the same
     // rows, and the memory of erased rows goes.
     void structuralChangesKeepRows()
