@@ -1,6 +1,7 @@
 #include "MemoryBudget.h"
 
 #include "Parallel.h"
+#include "RowStore.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -58,6 +59,9 @@ std::optional<std::uint64_t> available()
         const std::uint64_t left = limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
         free = free ? std::min(*free, left) : left;
     }
+    // The rows' records have a space of their own.
+    if (free)
+        free = std::min(*free, RowStore::recordSpaceLeft());
     return free;
 }
 

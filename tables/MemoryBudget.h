@@ -13,8 +13,8 @@
 namespace MemoryBudget {
 
 // Bytes this process can still take: the system's available memory, or what
-// an address-space limit (RLIMIT_AS) leaves of it, whichever is less. Empty
-// when neither can be told.
+// an address-space limit (RLIMIT_AS) leaves of it, and never more than the
+// tables' record space has left. Empty when the memory cannot be told.
 std::optional<std::uint64_t> available();
 // Tests make available() empty, to run into a limit rather than be refused.
 void setUnknown(bool unknown) noexcept;

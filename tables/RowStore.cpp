@@ -42,8 +42,7 @@ public:
     std::uint32_t take(std::size_t count)
     {
         const std::lock_guard lock(m_lock);
-        if (m_free.empty())
-            m_free.emplace(1, std::uint32_t(kSlots - 1));  // slot 0: reference 0 is no record
+        startOnce();
         for (auto it = m_free.begin(); it != m_free.end(); ++it) {
             if (it->second < count)
                 continue;
@@ -52,6 +51,7 @@ public:
             m_free.erase(it);
             if (left)
                 m_free.emplace(first + std::uint32_t(count), left);
+            m_freeSlots -= count;
             return first;
         }
         throw std::bad_alloc();
@@ -63,6 +63,7 @@ public:
         const std::lock_guard lock(m_lock);
         for (std::uint32_t i = 0; i < count; ++i)
             slotBase[first + i] = nullptr;
+        m_freeSlots += count;
         auto next = m_free.lower_bound(first);
         if (next != m_free.end() && next->first == first + count) {
             count += next->second;
@@ -84,9 +85,27 @@ public:
             slotBase[first + i] = data + std::size_t(i) * kSlotBytes;
     }
 
+    std::size_t freeSlots()
+    {
+        const std::lock_guard lock(m_lock);
+        startOnce();
+        return m_freeSlots;
+    }
+
 private:
+    void startOnce()
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        m_free.emplace(1, std::uint32_t(kSlots - 1));  // slot 0: reference 0 is no record
+        m_freeSlots = kSlots - 1;
+    }
+
     std::mutex m_lock;
     std::map<std::uint32_t, std::uint32_t> m_free;  // first slot -> count
+    std::size_t m_freeSlots = 0;
+    bool m_started = false;
 };
 
 SlotSpace &slotSpace()
@@ -254,6 +273,11 @@ std::size_t headerBytes(std::size_t columns) noexcept
 }
 
 } // namespace
+
+std::uint64_t RowStore::recordSpaceLeft()
+{
+    return std::uint64_t(slotSpace().freeSlots()) * kSlotBytes;
+}
 
 bool RowStore::fits(std::span<const std::size_t> sizes, std::size_t limit) noexcept
 {

@@ -30,6 +30,9 @@ public:
     // Whether cells of these sizes fit into one row under `limit`.
     static bool fits(std::span<const std::size_t> sizes, std::size_t limit = kMaxText) noexcept;
 
+    // Bytes of records every store together may still add (a few GB).
+    static std::uint64_t recordSpaceLeft();
+
     RowStore() = default;
     RowStore(RowStore &&other) noexcept;
     RowStore &operator=(RowStore &&other) noexcept;
