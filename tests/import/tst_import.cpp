@@ -92,11 +92,11 @@ void toggleCheck(Listbox *table, int row)
 // control alone.
 struct Choose {
     const char *firstRow = nullptr;  // typed into "First row with data" when set
-    QString kind;  // "UTM" or empty
-    QString p;
-    QString q;
-    QString zoneColumn;
-    QString typedZone;
+    QString kind = {};  // "UTM" or empty
+    QString p = {};
+    QString q = {};
+    QString zoneColumn = {};
+    QString typedZone = {};
 
     void operator()(ParseTextFileWindow *w) const
     {
