@@ -7,6 +7,7 @@
 #include "Listbox.h"
 #include "MenuBar.h"
 #include "ParseTextFileWindow.h"
+#include "RecoveryCopy.h"
 #include "SelectDatumDialog.h"
 #include "Window1.h"
 
@@ -674,15 +675,24 @@ void TestUndo::recoveryCopyFollowsUnsavedWork()
     QVERIFY2(file.readAll().contains("1\t1\t-70\t-33\t-19\t"), "the typed row is in the copy");
     file.close();
 
-    // A long pass writes the copy first, whatever the timer says.
+    // A long pass writes the copy first, whatever the timer says: every row
+    // as it was before the pass, in order.
     w->recoveryTimer->setInterval(60 * 60 * 1000);
     QFile::remove(copy);
     QTest::mouseClick(w->PushButton1, Qt::LeftButton);
     leaveEditor(*w);
     fillRows(Window1::kPassRowsForCopy);
     QVERIFY(!QFile::exists(copy));
+    std::string rows;
+    for (int row = 0; row < w->Listbox1->rowCount(); ++row)
+        RecoveryWriter::appendRow(rows, w->Listbox1->tableModel(), row);
     w->PopupMenu1->setCurrentIndex(1);
-    QVERIFY(QFile::exists(copy));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    const qsizetype headerEnd = written.indexOf('\n', written.indexOf('\n') + 1) + 1;
+    QVERIFY2(headerEnd > 0 && written.mid(headerEnd) == QByteArray::fromStdString(rows),
+             "the copy holds the rows before the pass");
 
     // Saved: the copy goes, and the user's file is the only one written.
     const QString saved = dir->filePath(QStringLiteral("mine.txt"));
