@@ -161,9 +161,7 @@ void Window1::PopupMenu1_Change()
     Listbox1->commitCellEditor();
     WindowState before = windowState();
     before.datum = oldDatum;
-    const bool geographicSource = RadioButton1->isChecked();
-    std::unique_ptr<CellsChange> rewritten =
-        columnsBefore(TableId::Entry, entryTablePoint, geographicSource);
+    std::unique_ptr<RowsRewritten> rewritten = rowsBefore(TableId::Entry);
     const int index = PopupMenu1->currentIndex();
     if (index >= 0)
         Korvane::selectDatum(index);

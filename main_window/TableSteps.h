@@ -1,6 +1,6 @@
 // What undo keeps of a change to a table: only what the change touched. Rows
 // that a step adds, removes or replaces move between the table and the step,
-// never copied; a pass that rewrites columns keeps one copy of those columns.
+// never copied; a pass over the rows keeps the records it replaced.
 #pragma once
 
 #include "ListboxModel.h"
@@ -52,6 +52,23 @@ private:
     std::vector<int> m_columns;
     Text m_text;                        // the cells' texts, row by row
     std::vector<std::uint32_t> m_ends;  // end of each cell from its row's start
+};
+
+// The rows as they were before a pass over them. The pass writes new
+// records for the rows it changes and leaves the old ones where they are;
+// the step keeps them, sharing the table's blocks instead of copying any
+// cell, and undo and redo exchange the two sets of rows.
+class RowsRewritten final : public TableChange {
+public:
+    explicit RowsRewritten(const ListboxModel &table) : m_rows(table.rows().shareRows()) {}
+    // Whether the pass changed no row of the table.
+    bool sameAs(const ListboxModel &table) const { return m_rows.sameRecords(table.rows()); }
+    void undo(ListboxModel &table) override { table.exchangeRows(m_rows); }
+    void redo(ListboxModel &table) override { table.exchangeRows(m_rows); }
+    std::size_t bytes() const override { return m_rows.bytes(); }
+
+private:
+    RowStore m_rows;
 };
 
 // Rows the step removed (undo puts them back where they were).

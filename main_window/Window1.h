@@ -28,6 +28,7 @@ class QTabWidget;
 class QTimer;
 class QUndoStack;
 class CellsChange;
+class RowsRewritten;
 class RecoveryWriter;
 class TableChange;
 
@@ -199,9 +200,8 @@ private:
     void connectUndo();
     // Takes every row out of the table (New, Open, an import).
     std::unique_ptr<TableChange> takeAllRows(TableId table);
-    // The columns a whole-table pass rewrites, copied before it runs.
-    std::unique_ptr<CellsChange> columnsBefore(TableId table, const PointColumns &point,
-                                               bool geographicSource);
+    // The rows before a whole-table pass, kept for its undo step.
+    std::unique_ptr<RowsRewritten> rowsBefore(TableId table);
     void prepareLongPass(TableId table);
     TableId shownTable() const;
 

@@ -309,15 +309,10 @@ std::unique_ptr<TableChange> Window1::takeAllRows(TableId table)
                                            parsed ? &hasHeaderLine : nullptr);
 }
 
-std::unique_ptr<CellsChange> Window1::columnsBefore(TableId table, const PointColumns &point,
-                                                    bool geographicSource)
+std::unique_ptr<RowsRewritten> Window1::rowsBefore(TableId table)
 {
-    ListboxModel &model = *tableModel(table);
     prepareLongPass(table);
-    return std::make_unique<CellsChange>(
-        model, point.firstRow, model.rowCount(),
-        geographicSource ? std::vector<int>{point.zone, point.easting, point.northing}
-                         : std::vector<int>{point.longitude, point.latitude});
+    return std::make_unique<RowsRewritten>(*tableModel(table));
 }
 
 void Window1::prepareLongPass(TableId table)

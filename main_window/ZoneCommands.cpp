@@ -118,9 +118,9 @@ bool Window1::reprojectShownTable(const WindowState &before, const QString &step
     // zone the core refuses points beyond the reach of its series: told once.
     const ShownPoints shown = shownPoints();
     const TableId table = shownTable();
-    std::unique_ptr<CellsChange> rewritten;
+    std::unique_ptr<RowsRewritten> rewritten;
     if (shown.table) {
-        rewritten = columnsBefore(table, shown.point, true);
+        rewritten = rowsBefore(table);
         const PassMessages messages(PassMessages::Unit::Rows);
         if (!reprojectInWork(*shown.table, shown.point, PointSource::Geographic, INT_MAX, step,
                              messages)) {

@@ -320,6 +320,17 @@ void ListboxModel::swapRows(RowStore &rows)
         endResetModel();
 }
 
+void ListboxModel::exchangeRows(RowStore &rows)
+{
+    if (rows.size() != m_rows.size()) {
+        swapRows(rows);
+        return;
+    }
+    m_rows.swap(rows);
+    if (!m_rows.empty())
+        announceCells(0, rowCount() - 1, 0, columnCount() - 1, Changed::Any);
+}
+
 void ListboxModel::adoptRewrites(RowStore rows)
 {
     m_rows.adoptRewrites(std::move(rows));

@@ -73,6 +73,9 @@ public:
     void insertRowRuns(const std::vector<RowRun> &runs, RowStore rows);
     // Exchanges every row of the table with `rows`.
     void swapRows(RowStore &rows);
+    // The same, for rows of the same count and columns that differ only in
+    // their cells (a pass and its undo): the views keep their selection.
+    void exchangeRows(RowStore &rows);
     // The rows of rows().borrowRows() with the cells a pass rewrote in
     // them; the views keep their place.
     void adoptRewrites(RowStore rows);

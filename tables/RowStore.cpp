@@ -348,7 +348,7 @@ void RowStore::reserve(std::size_t rows, std::size_t textBytes)
     const std::size_t bytes = textBytes + rows * headerBytes(8) + rows * 8;
     Block *last = m_blocks.empty() ? nullptr : m_blocks.back().get();
     if (!last || last->capacity - last->used < bytes) {
-        m_blocks.push_back(std::make_unique<Block>(std::max(bytes, kFirstBlock)));
+        m_blocks.push_back(std::make_shared<Block>(std::max(bytes, kFirstBlock)));
         m_blockBytes += m_blocks.back()->capacity;
     }
 }
@@ -406,7 +406,7 @@ RowStore::Place RowStore::allocate(std::size_t bytes)
         // Each block twice the last, up to a size whose waste at the end is small.
         const std::size_t grown =
             last ? std::min(last->capacity * 2, kLargestBlock) : kFirstBlock;
-        m_blocks.push_back(std::make_unique<Block>(std::max(grown, bytes)));
+        m_blocks.push_back(std::make_shared<Block>(std::max(grown, bytes)));
         m_blockBytes += m_blocks.back()->capacity;
         last = m_blocks.back().get();
     }
@@ -694,7 +694,7 @@ RowStore RowStore::copy(std::span<const RowRun> runs) const
     const auto [rows, bytes] = measure(runs);
     taken.m_rows.reserve(rows);
     if (bytes)
-        taken.m_blocks.push_back(std::make_unique<Block>(bytes));
+        taken.m_blocks.push_back(std::make_shared<Block>(bytes));
     taken.m_blockBytes = bytes;
     for (const RowRun &run : runs) {
         for (int i = run.first; i < run.first + run.count; ++i)
@@ -765,14 +765,14 @@ RowStore::Taking RowStore::prepareTake(std::span<const RowRun> runs, WorkProgres
     RowStore &taken = taking.m_taken;
     taken.m_rows.reserve(rows);
     if (bytes) {
-        taken.m_blocks.push_back(std::make_unique<Block>(bytes));
+        taken.m_blocks.push_back(std::make_shared<Block>(bytes));
         taken.m_blockBytes = bytes;
     }
     RowStore &kept = taking.m_kept;
     if (compacting) {
         kept.m_rows.reserve(m_rows.size() - rows);
         if (keptBytes) {
-            kept.m_blocks.push_back(std::make_unique<Block>(keptBytes));
+            kept.m_blocks.push_back(std::make_shared<Block>(keptBytes));
             kept.m_blockBytes = keptBytes;
         }
     } else {
@@ -872,7 +872,7 @@ void RowStore::insert(std::span<const RowRun> runs, RowStore &&rows)
 void RowStore::clear() noexcept
 {
     std::vector<Ref>().swap(m_rows);
-    std::vector<std::unique_ptr<Block>>().swap(m_blocks);
+    std::vector<std::shared_ptr<Block>>().swap(m_blocks);
     m_waste = m_blockBytes = 0;
     m_borrows = false;
 }
@@ -894,6 +894,17 @@ RowStore RowStore::borrowRows() const
     return copy;
 }
 
+RowStore RowStore::shareRows() const
+{
+    RowStore copy;
+    copy.m_rows = m_rows;
+    copy.m_blocks = m_blocks;
+    copy.m_waste = m_waste;
+    copy.m_blockBytes = m_blockBytes;
+    copy.m_borrows = m_borrows;
+    return copy;
+}
+
 void RowStore::adoptRewrites(RowStore &&rewritten)
 {
     if (&rewritten == this)
@@ -912,7 +923,7 @@ void RowStore::adoptRewrites(RowStore &&rewritten)
 std::size_t RowStore::bytes() const noexcept
 {
     std::size_t total = m_rows.capacity() * sizeof(Ref)
-                        + m_blocks.capacity() * sizeof(std::unique_ptr<Block>);
+                        + m_blocks.capacity() * sizeof(std::shared_ptr<Block>);
     for (const auto &block : m_blocks)
         total += block->capacity;
     return total;
@@ -994,7 +1005,7 @@ void RowStore::compact()
     RowStore packed;
     packed.m_rows.reserve(m_rows.size());
     if (live) {
-        packed.m_blocks.push_back(std::make_unique<Block>(live));
+        packed.m_blocks.push_back(std::make_shared<Block>(live));
         packed.m_blockBytes = live;
     }
     for (std::size_t row = 0; row < m_rows.size(); ++row)

@@ -132,6 +132,14 @@ public:
     // store as it was.
     RowStore borrowRows() const;
     void adoptRewrites(RowStore &&rewritten);
+    // The rows as they are, for an undo step of a pass: the same index and
+    // the same blocks, held jointly, so that the records the pass replaces
+    // stay for it. Only one of the two may take new records at a time (the
+    // table, or the step once it is swapped in): they share the last block.
+    RowStore shareRows() const;
+    // Whether both name the same records row by row: rows a pass left alone
+    // keep theirs.
+    bool sameRecords(const RowStore &other) const noexcept { return m_rows == other.m_rows; }
 
     // Bytes held: blocks, row index and what both have reserved.
     std::size_t bytes() const noexcept;
@@ -189,7 +197,9 @@ private:
                     std::span<const unsigned char> checks, std::size_t textBytes);
 
     std::vector<Ref> m_rows;
-    std::vector<std::unique_ptr<Block>> m_blocks;
+    // Shared with the stores that shareRows() made, so that the records of
+    // either stay while the other lives.
+    std::vector<std::shared_ptr<Block>> m_blocks;
     std::size_t m_waste = 0;
     std::size_t m_blockBytes = 0;
     bool m_borrows = false;  // rows point into another store's blocks: never compacted

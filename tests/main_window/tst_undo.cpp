@@ -177,6 +177,7 @@ private slots:
     void askBeforeReplacing();
     void importAsksForParsedTable();
     void undoBackToSavedIsNotUnsaved();
+    void passAndLaterStepsUndoneAndRedone();
 
     void recoveryCopyFollowsUnsavedWork();
     void recoveryRestoredAfterKill();
@@ -661,6 +662,51 @@ void TestUndo::undoBackToSavedIsNotUnsaved()
     QVERIFY(!w->isWindowModified());
     QVERIFY(w->close());  // nothing to ask
     QCOMPARE(ui->saveQuestions, QStringList());
+}
+
+// A pass's step keeps the rows as they were, sharing their records with the
+// table: steps after it, undone and redone across it, and a new step once it
+// is undone, all leave the table as the user made it.
+void TestUndo::passAndLaterStepsUndoneAndRedone()
+{
+    typeGeographicRow(*w, QStringLiteral("-70"), QStringLiteral("-33"));
+    typeGeographicRow(*w, QStringLiteral("12.5"), QStringLiteral("55.7"));
+    leaveEditor(*w);
+    fillRows(3000);
+    std::vector<Snapshot> states{snapshot(*w)};
+    w->PopupMenu1->setCurrentIndex(2);  // the pass
+    states.push_back(snapshot(*w));
+    w->Listbox1->editCell(1, 2);
+    type(*w, QStringLiteral("-12.25"));
+    leaveEditor(*w);
+    states.push_back(snapshot(*w));
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    leaveEditor(*w);
+    states.push_back(snapshot(*w));
+
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        trigger(QStringLiteral("EditUndo"));
+        QVERIFY2(snapshot(*w) == states[std::size_t(i)], difference(snapshot(*w), states[std::size_t(i)]));
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        trigger(QStringLiteral("EditRedo"));
+        QVERIFY2(snapshot(*w) == states[i], difference(snapshot(*w), states[i]));
+    }
+    for (int i = int(states.size()) - 2; i >= 0; --i)
+        trigger(QStringLiteral("EditUndo"));
+    QVERIFY2(snapshot(*w) == states[0], difference(snapshot(*w), states[0]));
+
+    // Edited again once the pass is undone: the new cells and the old ones.
+    w->Listbox1->editCell(0, 2);
+    type(*w, QStringLiteral("-71.5"));
+    leaveEditor(*w);
+    const Snapshot edited = snapshot(*w);
+    QVERIFY(!(edited == states[0]));
+    QCOMPARE(w->Listbox1->cell(1, 2), states[0].entry[1][3]);  // row 2 as before the pass
+    trigger(QStringLiteral("EditUndo"));
+    QVERIFY2(snapshot(*w) == states[0], difference(snapshot(*w), states[0]));
+    trigger(QStringLiteral("EditRedo"));
+    QVERIFY2(snapshot(*w) == edited, difference(snapshot(*w), edited));
 }
 
 void TestUndo::recoveryCopyFollowsUnsavedWork()

@@ -250,6 +250,33 @@ private slots:
         QCOMPARE(store.columns(3), 10);
     }
 
+    // A shared copy (a pass's undo step) reads its rows as they were while
+    // the table changes, compacts and goes; and the two, writing by turns
+    // into the block they share, never write over each other's records.
+    void sharedRowsStayAsTheyWere()
+    {
+        RowStore table;
+        for (int i = 0; i < 5000; ++i)
+            append(table, {std::to_string(i), "-70.5", "-33.25"}, 1);
+        RowStore step = table.shareRows();
+        QVERIFY(step.sameRecords(table));
+        for (std::size_t i = 0; i < 5000; i += 2) {
+            QVERIFY(table.setText(i, 1, "table " + std::to_string(i)));
+            QVERIFY(step.setText(i + 1, 2, "step " + std::to_string(i)));
+        }
+        QVERIFY(!step.sameRecords(table));
+        table.compact();
+        for (std::size_t i = 0; i < 5000; i += 2) {
+            QCOMPARE(rowOf(table, i), (Row{std::to_string(i), "table " + std::to_string(i), "-33.25"}));
+            QCOMPARE(rowOf(table, i + 1), (Row{std::to_string(i + 1), "-70.5", "-33.25"}));
+            QCOMPARE(rowOf(step, i), (Row{std::to_string(i), "-70.5", "-33.25"}));
+            QCOMPARE(rowOf(step, i + 1), (Row{std::to_string(i + 1), "-70.5", "step " + std::to_string(i)}));
+            QVERIFY(step.check(i, 0));
+        }
+        table.clear();
+        QCOMPARE(rowOf(step, 4999), (Row{"4999", "-70.5", "step 4998"}));
+    }
+
     // Stores come and go, and the record space their blocks took is taken
     // again by others: every row still reads its own store's records, after
     // a store's last block shrinks too.
