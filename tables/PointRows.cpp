@@ -343,7 +343,7 @@ struct PassPiece {
 };
 
 void convertPiece(ListboxModel &table, const PointColumns &point, PointSource source,
-                  PassPiece &piece)
+                  PassPiece &piece, WorkProgress *progress)
 {
     int current = piece.begin;
     const auto previous = Korvane::messageHandler();
@@ -356,13 +356,23 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
     const auto write = [&piece, &current](int first, std::span<const std::string_view> texts) {
         piece.writer.setCellsUtf8(current, first, texts);
     };
+    // Progress is counted, and Cancel looked at, every so many rows: the
+    // pieces stay as large as without it.
+    int counted = current;
     for (; current < piece.end; ++current) {
+        if (progress && current - counted == kProgressPieceRows) {
+            progress->advance(current - counted);
+            progress->check();
+            counted = current;
+        }
         if (source == PointSource::Geographic)
             projectRow(table, point, current, Report::Pass, piece.zone, piece.zoneSet, write);
         else
             unprojectRow(table, point, current, ZoneSign::Keep, Report::Pass, piece.zone,
                          piece.zoneSet, write);
     }
+    if (progress)
+        progress->advance(current - counted);
 }
 
 } // namespace
@@ -380,10 +390,8 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
     // every core, each with its own copy of the zone in force, its own
     // messages and its own blocks for the rewritten rows.
     const auto rows = std::size_t(end - begin);
-    // One thread: one piece, row by row, unless the progress is to move.
-    const std::size_t count =
-        std::max(Parallel::threads() > 1 ? Parallel::piecesFor(rows, 1024) : 1,
-                 progress ? rows / kProgressPieceRows + 1 : 1);
+    // One thread: one piece, row by row.
+    const std::size_t count = Parallel::threads() > 1 ? Parallel::piecesFor(rows, 1024) : 1;
     std::vector<PassPiece> pieces;
     pieces.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -394,9 +402,7 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
         Parallel::forEach(count, [&](std::size_t i) {
             if (progress)
                 progress->check();
-            convertPiece(table, point, source, pieces[i]);
-            if (progress)
-                progress->advance(pieces[i].end - pieces[i].begin);
+            convertPiece(table, point, source, pieces[i], progress);
         });
         if (progress)
             progress->check();
