@@ -358,21 +358,16 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
     };
     // Progress is counted, and Cancel looked at, every so many rows: the
     // pieces stay as large as without it.
-    int counted = current;
+    PieceCounter counted(progress);
     for (; current < piece.end; ++current) {
-        if (progress && current - counted == kProgressPieceRows) {
-            progress->advance(current - counted);
-            progress->check();
-            counted = current;
-        }
+        counted.add(1);
         if (source == PointSource::Geographic)
             projectRow(table, point, current, Report::Pass, piece.zone, piece.zoneSet, write);
         else
             unprojectRow(table, point, current, ZoneSign::Keep, Report::Pass, piece.zone,
                          piece.zoneSet, write);
     }
-    if (progress)
-        progress->advance(current - counted);
+    counted.flush();
 }
 
 } // namespace

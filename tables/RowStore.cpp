@@ -703,34 +703,6 @@ RowStore RowStore::copy(std::span<const RowRun> runs) const
     return taken;
 }
 
-namespace {
-
-// Counts rows as the work's progress a piece at a time, and stops the work
-// there once it is cancelled.
-class PieceCounter {
-public:
-    explicit PieceCounter(WorkProgress *progress) : m_progress(progress) {}
-    void add(std::size_t rows)
-    {
-        m_count += rows;
-        if (m_count >= std::size_t(kProgressPieceRows))
-            flush();
-    }
-    void flush()
-    {
-        if (m_progress && m_count) {
-            m_progress->advance(std::int64_t(m_count));
-            m_progress->check();
-        }
-        m_count = 0;
-    }
-
-private:
-    WorkProgress *m_progress;
-    std::size_t m_count = 0;
-};
-
-} // namespace
 
 RowStore RowStore::take(std::span<const RowRun> runs)
 {

@@ -89,3 +89,28 @@ private:
     std::int64_t m_number = 0;
     std::vector<std::pair<std::int64_t, std::string>> m_told;
 };
+
+// Counts rows of a work's piece as its progress, kProgressPieceRows at a
+// time, and stops the work there once it is cancelled (nullptr: neither).
+class PieceCounter {
+public:
+    explicit PieceCounter(WorkProgress *progress) : m_progress(progress) {}
+    void add(std::size_t rows)
+    {
+        m_count += rows;
+        if (m_count >= std::size_t(kProgressPieceRows))
+            flush();
+    }
+    void flush()
+    {
+        if (m_progress && m_count) {
+            m_progress->advance(std::int64_t(m_count));
+            m_progress->check();
+        }
+        m_count = 0;
+    }
+
+private:
+    WorkProgress *m_progress;
+    std::size_t m_count = 0;
+};

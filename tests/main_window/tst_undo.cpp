@@ -673,8 +673,23 @@ void TestUndo::passAndLaterStepsUndoneAndRedone()
     typeGeographicRow(*w, QStringLiteral("12.5"), QStringLiteral("55.7"));
     leaveEditor(*w);
     fillRows(3000);
+    // A row the pass leaves as it is, its box cleared: the record keeps
+    // check bytes, which a tick later changes where they are.
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+    leaveEditor(*w);
+    const int kept = w->Listbox1->rowCount() - 1;
+    w->Listbox1->setFocus();
+    w->Listbox1->setCurrentIndex(w->Listbox1->model()->index(kept, 0));
+    QTest::keyClick(w->Listbox1, Qt::Key_Space);
+    QVERIFY(!w->Listbox1->cellCheck(kept, 0));
     std::vector<Snapshot> states{snapshot(*w)};
     w->PopupMenu1->setCurrentIndex(2);  // the pass
+    states.push_back(snapshot(*w));
+    // Its box, in the record the table and the step share.
+    w->Listbox1->setFocus();
+    w->Listbox1->setCurrentIndex(w->Listbox1->model()->index(kept, 0));
+    QTest::keyClick(w->Listbox1, Qt::Key_Space);
+    QVERIFY(w->Listbox1->cellCheck(kept, 0));
     states.push_back(snapshot(*w));
     w->Listbox1->editCell(1, 2);
     type(*w, QStringLiteral("-12.25"));
