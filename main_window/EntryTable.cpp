@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 enum Column { ColNo = 0, ColLongitude, ColLatitude, ColZone, ColEasting, ColNorthing };
@@ -144,9 +146,19 @@ void Window1::PushButton2_Action()
     ListboxModel &table = Listbox1->tableModel();
     WorkProgress progress(table.rowCount());
     RowStore::Taking taking;
-    if (!runLongWork(tr("Deleting rows"), progress,
-                     [&](WorkProgress &p) { taking = table.rows().prepareTake(runs, &p); }))
-        return;
+    {
+        struct Settle {
+            Window1 &window;
+            ~Settle() { window.settlePassCopies(false); }
+        } settle{*this};
+        // No copy starts while the work reads the table.
+        const QSignalBlocker noCopies(recoveryTimer);
+        if (!runLongWork(tr("Deleting rows"), progress, [&](WorkProgress &p) {
+                finishPassCopies(p);
+                taking = table.rows().prepareTake(runs, &p);
+            }))
+            return;
+    }
     RowStore rows = table.finishTakeRowRuns(runs, std::move(taking));
     // The rows move into the step, which puts them back on undo.
     auto removed = std::make_unique<RowsRemoved>(std::move(runs), std::move(rows));

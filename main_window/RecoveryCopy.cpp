@@ -8,6 +8,7 @@
 #include "ListboxModel.h"
 #include "TableSteps.h"
 #include "UiServices.h"
+#include "WorkProgress.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -123,7 +124,7 @@ void RecoveryWriter::appendRow(std::string &out, const ListboxModel &table, int 
     out += '\n';
 }
 
-void RecoveryWriter::start()
+void RecoveryWriter::start(bool sliced)
 {
     abort();
     QDir().mkpath(QFileInfo(m_file.fileName()).absolutePath());
@@ -132,7 +133,8 @@ void RecoveryWriter::start()
     m_buffer.assign(m_header.constData(), std::size_t(m_header.size()));
     m_row = 0;
     m_busy = true;
-    scheduleSlice();
+    if (sliced)
+        scheduleSlice();
 }
 
 void RecoveryWriter::scheduleSlice()
@@ -159,17 +161,17 @@ void RecoveryWriter::scheduleSlice()
     });
 }
 
-bool RecoveryWriter::finish()
+bool RecoveryWriter::finish(const WorkProgress *progress)
 {
     if (m_committing) {
         m_committing = false;
         m_busy = false;
         return m_commit.get();
     }
-    return m_busy && slice(-1) && !m_busy;
+    return m_busy && slice(-1, progress) && !m_busy;
 }
 
-bool RecoveryWriter::slice(int budgetMs)
+bool RecoveryWriter::slice(int budgetMs, const WorkProgress *progress)
 {
     QElapsedTimer clock;
     clock.start();
@@ -192,8 +194,12 @@ bool RecoveryWriter::slice(int budgetMs)
         appendRow(m_buffer, m_table, m_row++);
         if (m_buffer.size() >= kChunk)
             ok = flush();
-        if (budgetMs >= 0 && m_row % kRowsBetweenClockReads == 0 && clock.elapsed() >= budgetMs)
-            break;
+        if (m_row % kRowsBetweenClockReads == 0) {
+            if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
+                break;
+            if (progress)
+                progress->check();
+        }
     }
     if (ok && m_row >= rows) {
         ok = flush();
@@ -247,7 +253,7 @@ QString Window1::recoveryFile(TableId table) const
                                                     : QStringLiteral("table")));
 }
 
-void Window1::writeRecoveryCopies(bool now)
+void Window1::writeRecoveryCopies(bool now, bool inPass)
 {
     bool pending = false;
     for (const TableId t : {TableId::Entry, TableId::Parsed}) {
@@ -292,8 +298,10 @@ void Window1::writeRecoveryCopies(bool now)
 
         delete std::exchange(m_writers[i], nullptr);
         m_writers[i] = new RecoveryWriter(model, recoveryFile(t), header, this);
-        m_writers[i]->start();
-        if (now)
+        m_writers[i]->start(!now);
+        if (now && inPass)
+            m_passCopies.push_back(i);
+        else if (now)
             m_writers[i]->finish();
     }
     if (!pending)
@@ -308,6 +316,30 @@ void Window1::dropRecoveryCopies()
         QFile::remove(recoveryFile(t));
     }
     recoveryTimer->stop();
+}
+
+void Window1::finishPassCopies(const WorkProgress &progress)
+{
+    for (const std::size_t i : m_passCopies)
+        if (m_writers[i])
+            m_writers[i]->finish(&progress);
+}
+
+void Window1::settlePassCopies(bool writeRest)
+{
+    for (const std::size_t i : std::exchange(m_passCopies, {})) {
+        RecoveryWriter *writer = m_writers[i];
+        if (!writer || !writer->busy())
+            continue;
+        if (writeRest && writer->finish())
+            continue;
+        // Stopped by a Cancel or a full disk: the last copy stays, and the
+        // table is due for a new one.
+        delete std::exchange(m_writers[i], nullptr);
+        m_copyDue[i] = true;
+        if (!recoveryTimer->isActive())
+            recoveryTimer->start();
+    }
 }
 
 void Window1::offerRecovery()

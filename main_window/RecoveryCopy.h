@@ -13,6 +13,7 @@
 #include <string>
 
 class ListboxModel;
+class WorkProgress;
 
 class RecoveryWriter : public QObject {
 public:
@@ -21,10 +22,14 @@ public:
                    QObject *parent = nullptr);
     ~RecoveryWriter() override;
 
-    // Writes the rows in slices of about kSliceMs while the event loop runs.
-    void start();
-    // Writes what is left now; true once the copy is in place.
-    bool finish();
+    // Writes the rows in slices of about kSliceMs while the event loop runs;
+    // `sliced` false leaves every row to finish().
+    void start(bool sliced = true);
+    // Writes what is left now; true once the copy is in place. With
+    // `progress` it may run on another thread (nothing else touches the
+    // writer meanwhile) and stops at a Cancel by throwing
+    // WorkProgress::Cancelled, the copy unfinished.
+    bool finish(const WorkProgress *progress = nullptr);
     // Drops the copy being written; the last complete one stays.
     void abort();
     bool busy() const { return m_busy; }
@@ -47,7 +52,7 @@ public:
 private:
     // Rows until `budgetMs` has passed (or all with a negative budget);
     // false when the copy failed.
-    bool slice(int budgetMs);
+    bool slice(int budgetMs, const WorkProgress *progress = nullptr);
     void scheduleSlice();
 
     const ListboxModel &m_table;

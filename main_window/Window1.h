@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Listbox;
 class ListboxModel;
@@ -31,6 +32,7 @@ class CellsChange;
 class RowsRewritten;
 class RecoveryWriter;
 class TableChange;
+class WorkProgress;
 
 // The zone map's drawing surface; it never takes the keyboard focus.
 class Canvas : public QWidget {
@@ -161,8 +163,10 @@ public:
     // Where this run keeps the recovery copy of a table.
     QString recoveryFile(TableId table) const;
     // Writes the copies of the tables with unsaved work that changed since
-    // the last copy, in slices between events; `now` finishes them at once.
-    void writeRecoveryCopies(bool now = false);
+    // the last copy, in slices between events; `now` finishes them at once,
+    // or, with `inPass`, leaves them to the work of the pass about to run
+    // (finishPassCopies), so that the window paints while they are written.
+    void writeRecoveryCopies(bool now = false, bool inPass = false);
     // At start: offers to restore copies that a run which did not end left.
     void offerRecovery();
     QTimer *recoveryTimer;  // every 30 s while there is work to copy
@@ -202,7 +206,14 @@ private:
     std::unique_ptr<TableChange> takeAllRows(TableId table);
     // The rows before a whole-table pass, kept for its undo step.
     std::unique_ptr<RowsRewritten> rowsBefore(TableId table);
+    // Begins the recovery copy a long pass writes first, if one is due; the
+    // pass's work writes it out with finishPassCopies before anything else,
+    // and settlePassCopies ends it once the work is over (or never ran).
     void prepareLongPass(TableId table);
+    void finishPassCopies(const WorkProgress &progress);
+    // `writeRest`: the work never ran, the copies are written here; else a
+    // copy the work left unfinished (a Cancel, a failure) is dropped.
+    void settlePassCopies(bool writeRest);
     TableId shownTable() const;
 
     QString m_documentName;
@@ -219,6 +230,7 @@ private:
     bool m_pasteCancelled = false;  // the last paste was cancelled: no step
     std::array<bool, 3> m_copyDue{false, false, false};  // changed since the last copy
     std::array<RecoveryWriter *, 3> m_writers{};
+    std::vector<std::size_t> m_passCopies;  // writers a pass's work finishes
 
 private:
     class Anchors;

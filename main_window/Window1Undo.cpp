@@ -321,7 +321,7 @@ void Window1::prepareLongPass(TableId table)
     const ListboxModel *model = tableModel(table);
     if (model && model->rowCount() >= kPassRowsForCopy && hasUnsavedWork(table)
         && m_copyDue[std::size_t(table)])
-        writeRecoveryCopies(true);
+        writeRecoveryCopies(true, true);
 }
 
 bool Window1::maySaveChanges(TableId table)

@@ -89,8 +89,14 @@ bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, Po
 {
     const int first = std::max(point.firstRow, 0);
     const int end = std::min(endRow, table.rowCount());
-    if (end <= first)
+    if (end <= first) {
+        settlePassCopies(true);
         return true;
+    }
+    struct Settle {
+        Window1 &window;
+        ~Settle() { window.settlePassCopies(false); }
+    } settle{*this};
     ListboxModel copy;
     copy.setColumns(table.columnCount());
     copy.setRowTextLimit(table.rowTextLimit());
@@ -100,6 +106,7 @@ bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, Po
     // The pass rewrites the copy's rows into records of its own, while the
     // table's stay as they are for the window to paint, and for Cancel.
     const bool finished = runLongWork(name, progress, [&](WorkProgress &p) {
+        finishPassCopies(p);
         copy.replaceRows(table.rows().borrowRows());
         PieceWork::reprojectRows(copy, point, source, end, p);
     });

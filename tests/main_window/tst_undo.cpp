@@ -754,6 +754,27 @@ void TestUndo::recoveryCopyFollowsUnsavedWork()
     const qsizetype headerEnd = written.indexOf('\n', written.indexOf('\n') + 1) + 1;
     QVERIFY2(headerEnd > 0 && written.mid(headerEnd) == QByteArray::fromStdString(rows),
              "the copy holds the rows before the pass");
+    // It is written by the pass's work, with the window painting: a Cancel
+    // while it is written stops it and the pass, and leaves the last copy.
+    QCOMPARE(ui->works.value(ui->works.size() - 1), QStringLiteral("Changing the datum"));
+    typeGeographicRow(*w, QStringLiteral("-71"), QStringLiteral("-34"));
+    leaveEditor(*w);  // a change since the copy: another is due
+    const QList<QStringList> typed = rowsOf(*w->Listbox1);
+    ui->cancelAtProgress << 0;
+    w->PopupMenu1->setCurrentIndex(2);
+    QCOMPARE(w->PopupMenu1->currentIndex(), 1);
+    QCOMPARE(rowsOf(*w->Listbox1), typed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll() == written, "the copy before stays as it was");
+    file.close();
+    const QString ours = QFileInfo(copy).fileName().section(QLatin1Char('-'), 0, 1) + "-*";
+    QCOMPARE(QDir(recoveryFolder()).entryList({ours}, QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(copy).fileName()});
+    // The next pass writes the copy it could not.
+    w->PopupMenu1->setCurrentIndex(2);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().contains("\t-71\t-34\t"), "the typed row is in the copy");
+    file.close();
 
     // Saved: the copy goes, and the user's file is the only one written.
     const QString saved = dir->filePath(QStringLiteral("mine.txt"));

@@ -45,7 +45,9 @@ public:
     {
         works << name;
         const qint64 at = cancelAtProgress.isEmpty() ? -1 : cancelAtProgress.takeFirst();
-        if (at >= 0)
+        if (at == 0)
+            progress.cancel();  // pressed as the work starts, before any progress
+        else if (at > 0)
             progress.cancelAt(at);
     }
     void watchWork(const QString &, WorkProgress &progress) override
@@ -56,7 +58,7 @@ public:
     }
 
     QStringList works;               // the name of each long work, in order
-    QList<qint64> cancelAtProgress;  // next: Cancel once progress reaches it; -1 or none: never
+    QList<qint64> cancelAtProgress;  // next: Cancel once progress reaches it (0: at once); -1 or none: never
     QList<qint64> workTotals;        // each work's total and how far it came
     QList<qint64> workDone;
 
