@@ -90,42 +90,6 @@ ZoneSpan zoneSpan(LongitudeRange range)
     return {zoneOf(range.min), zoneOf((range.min + range.max) * 0.5), zoneOf(range.max)};
 }
 
-FixedZoneStretch fixedZoneStretch(const ListboxModel *table, const PointColumns &point,
-                                  std::int64_t zone)
-{
-    FixedZoneStretch stretch;
-    if (!table)
-        return stretch;
-    const double meridian = 6 * double(zone) - 183;
-    const auto pieces = overRowPieces<FixedZoneStretch>(*table, point.firstRow, [&](int begin,
-                                                                                   int end,
-                                                                                   FixedZoneStretch &piece) {
-        for (int row = begin; row < end; ++row) {
-            // Rows that hold no point, polar rows (in the polar grid) and
-            // refused rows (in no zone) are left out.
-            const CoordinateText::Number lat = CoordinateText::readNumber(
-                table->cellUtf8(row, point.latitude), CoordinateText::Kind::Latitude);
-            const CoordinateText::Number lon = CoordinateText::readNumber(
-                table->cellUtf8(row, point.longitude), CoordinateText::Kind::Longitude);
-            if (!lat.ok() || !lon.ok() || Korvane::inPolarGrid(lat.value)
-                || table->cellUtf8(row, point.easting).empty())
-                continue;
-            const double latitude = lat.value;
-            const double longitude = lon.value;
-            if (!(std::fabs(std::remainder(longitude - meridian, 360.0)) > 6))
-                continue;
-            piece.farRows += 1;
-            piece.largestScale = std::max(piece.largestScale,
-                                          Korvane::transverseMercatorScale(longitude, latitude, zone));
-        }
-    });
-    for (const FixedZoneStretch &piece : pieces) {
-        stretch.farRows += piece.farRows;
-        stretch.largestScale = std::max(stretch.largestScale, piece.largestScale);
-    }
-    return stretch;
-}
-
 QString fixedZoneStretchMessage(const FixedZoneStretch &stretch, std::int64_t zone)
 {
     if (stretch.farRows == 0)

@@ -35,16 +35,6 @@ struct ZoneSpan {
 };
 ZoneSpan zoneSpan(LongitudeRange range);
 
-// What a fixed zone costs: the rows projected in `zone` (not polar, not
-// refused) that lie more than 6 degrees from its central meridian, 3 degrees
-// outside the zone's own 6-degree column, and the largest scale factor among
-// them.
-struct FixedZoneStretch {
-    std::int64_t farRows = 0;
-    double largestScale = 0;
-};
-FixedZoneStretch fixedZoneStretch(const ListboxModel *table, const PointColumns &point,
-                                  std::int64_t zone);
 // The sentence that tells it; empty when no row lies that far.
 QString fixedZoneStretchMessage(const FixedZoneStretch &stretch, std::int64_t zone);
 

@@ -247,14 +247,17 @@ private:
         PointColumns point{};
     };
     ShownPoints shownPoints();
-    // False when cancelled: then nothing has changed.
-    bool reprojectShownTable(const WindowState &before, const QString &step);
+    // False when cancelled: then nothing has changed. `stretch`, when given,
+    // gathers what the zone in force costs the rows.
+    bool reprojectShownTable(const WindowState &before, const QString &step,
+                             FixedZoneStretch *stretch = nullptr);
     // Converts rows point.firstRow up to endRow of `table` from `source` in a
     // copy on other threads (runLongWork) and puts the copy's cells in place
     // at once, telling the core's messages to `messages`. False when
     // cancelled: the table is as it was, but the core's state may not be.
     bool reprojectInWork(ListboxModel &table, const PointColumns &point, PointSource source,
-                         int endRow, const QString &name, const PassMessages &messages);
+                         int endRow, const QString &name, const PassMessages &messages,
+                         FixedZoneStretch *stretch = nullptr);
     QPixmap m_UTMzones;
 
     MenuBar *m_menuBar;

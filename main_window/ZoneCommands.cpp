@@ -47,13 +47,12 @@ bool Window1::_UTMZoneFixed_Action()
         pushStep(TableId::None, tr("Variable Zones"), before, nullptr);
         return true;
     }
-    if (!reprojectShownTable(before, tr("Fixed Zone")))
-        return true;
     // Data far outside the zone is projected, but the user should know what
-    // it costs.
-    const std::int64_t zone = Korvane::utmZone[1];
-    const QString cost =
-        fixedZoneStretchMessage(fixedZoneStretch(shown.table, shown.point, zone), zone);
+    // it costs: the pass measures it.
+    FixedZoneStretch stretch;
+    if (!reprojectShownTable(before, tr("Fixed Zone"), &stretch))
+        return true;
+    const QString cost = fixedZoneStretchMessage(stretch, Korvane::utmZone[1]);
     if (!cost.isEmpty())
         UiServices::instance().message(cost);
     return true;
@@ -85,7 +84,8 @@ Window1::ShownPoints Window1::shownPoints()
 }
 
 bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, PointSource source,
-                              int endRow, const QString &name, const PassMessages &messages)
+                              int endRow, const QString &name, const PassMessages &messages,
+                              FixedZoneStretch *stretch)
 {
     const int first = std::max(point.firstRow, 0);
     const int end = std::min(endRow, table.rowCount());
@@ -108,7 +108,7 @@ bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, Po
     const bool finished = runLongWork(name, progress, [&](WorkProgress &p) {
         finishPassCopies(p);
         copy.replaceRows(table.rows().borrowRows());
-        PieceWork::reprojectRows(copy, point, source, end, p);
+        PieceWork::reprojectRows(copy, point, source, end, p, stretch);
     });
     if (!finished)
         return false;
@@ -119,7 +119,8 @@ bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, Po
     return true;
 }
 
-bool Window1::reprojectShownTable(const WindowState &before, const QString &step)
+bool Window1::reprojectShownTable(const WindowState &before, const QString &step,
+                                  FixedZoneStretch *stretch)
 {
     // Every row from its longitude and latitude, checked or not. In a fixed
     // zone the core refuses points beyond the reach of its series: told once.
@@ -130,7 +131,7 @@ bool Window1::reprojectShownTable(const WindowState &before, const QString &step
         rewritten = rowsBefore(table);
         const PassMessages messages(PassMessages::Unit::Rows);
         if (!reprojectInWork(*shown.table, shown.point, PointSource::Geographic, INT_MAX, step,
-                             messages)) {
+                             messages, stretch)) {
             applyState(before, windowState());
             return false;
         }

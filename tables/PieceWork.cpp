@@ -16,10 +16,10 @@ void readDataLines(ListboxModel &table, std::string_view text,
 }
 
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
-                   int endRow, WorkProgress &progress)
+                   int endRow, WorkProgress &progress, FixedZoneStretch *stretch)
 {
     const auto at = [&progress](int row) { progress.at(row + 1); };
-    ::reprojectRows(table, point, source, endRow, at, &progress);
+    ::reprojectRows(table, point, source, endRow, at, &progress, stretch);
 }
 
 ClipboardText::PasteCount pasteEntryRows(ListboxModel &table, std::string_view text,

@@ -24,7 +24,7 @@ void readDataLines(ListboxModel &table, std::string_view text,
 // reprojectRows over rows point.firstRow up to endRow; progress counts
 // rows, and the row (from 1) of each message goes to progress.at().
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
-                   int endRow, WorkProgress &progress);
+                   int endRow, WorkProgress &progress, FixedZoneStretch *stretch = nullptr);
 
 // pasteEntryRows over `text`, a piece at a time, into `table` (a table of
 // its own, taken to follow `rowOffset` rows); progress counts bytes, and the

@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <span>
 #include <string>
@@ -170,6 +171,8 @@ RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *pr
         point.zone = point.easting = point.northing = {};
         return status;
     }
+    point.longitudeValue = longitude;
+    point.latitudeValue = latitude;
     point.setUtm(Korvane::signedZone(state[1], latitude), easting, northing);
     // A polar row says so in its zone, in fixed-zone mode too.
     if (Korvane::inPolarGrid(latitude))
@@ -230,14 +233,18 @@ namespace {
 
 // One row's conversion, its report and its cells written through `write`.
 // `state` and `zoneSet` as for the conversions of texts.
+// `stretch`, when given, measures the row against the zone `stretchZone`.
 template<class Write>
 RowStatus projectRow(const ListboxModel &table, const PointColumns &point, int row,
-                     Report report, Korvane::ZoneArray &state, bool &zoneSet, Write &&write)
+                     Report report, Korvane::ZoneArray &state, bool &zoneSet, Write &&write,
+                     FixedZoneStretch *stretch = nullptr, std::int64_t stretchZone = 0)
 {
     PointTexts texts;
     texts.longitude = table.cellUtf8(row, point.longitude);
     texts.latitude = table.cellUtf8(row, point.latitude);
     const RowStatus status = geographicToUtm(texts, state, &zoneSet);
+    if (stretch && status == RowStatus::Converted && !Korvane::inPolarGrid(texts.latitudeValue))
+        stretch->add(texts.longitudeValue, texts.latitudeValue, stretchZone);
     reportRow(status, report);
     if (!keepsCells(status, report))
         setCells<3>({point.zone, point.easting, point.northing},
@@ -340,10 +347,11 @@ struct PassPiece {
     bool zoneSet = false;  // a row put its zone into `zone`
     ListboxModel::Writer writer;
     std::vector<std::pair<int, std::string>> told;  // row, message
+    FixedZoneStretch stretch;
 };
 
 void convertPiece(ListboxModel &table, const PointColumns &point, PointSource source,
-                  PassPiece &piece, WorkProgress *progress)
+                  PassPiece &piece, WorkProgress *progress, bool measure, std::int64_t zone)
 {
     int current = piece.begin;
     const auto previous = Korvane::messageHandler();
@@ -362,7 +370,8 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
     for (; current < piece.end; ++current) {
         counted.add(1);
         if (source == PointSource::Geographic)
-            projectRow(table, point, current, Report::Pass, piece.zone, piece.zoneSet, write);
+            projectRow(table, point, current, Report::Pass, piece.zone, piece.zoneSet, write,
+                       measure ? &piece.stretch : nullptr, zone);
         else
             unprojectRow(table, point, current, ZoneSign::Keep, Report::Pass, piece.zone,
                          piece.zoneSet, write);
@@ -374,7 +383,7 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
 
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
                    int endRow, const std::function<void(int row)> &beforeRow,
-                   WorkProgress *progress)
+                   WorkProgress *progress, FixedZoneStretch *stretch)
 {
     const int begin = std::max(point.firstRow, 0);
     const int end = std::min(endRow, table.rowCount());
@@ -392,12 +401,13 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
     for (std::size_t i = 0; i < count; ++i)
         pieces.emplace_back(table, begin + int(rows * i / count),
                             begin + int(rows * (i + 1) / count), Korvane::utmZone);
+    const std::int64_t zone = Korvane::utmZone[1];  // what a stretch is measured against
     std::exception_ptr failure;
     try {
         Parallel::forEach(count, [&](std::size_t i) {
             if (progress)
                 progress->check();
-            convertPiece(table, point, source, pieces[i], progress);
+            convertPiece(table, point, source, pieces[i], progress, stretch != nullptr, zone);
         });
         if (progress)
             progress->check();
@@ -414,6 +424,9 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
         table.join(piece.writer);
     if (failure)
         std::rethrow_exception(failure);
+    if (stretch)
+        for (const PassPiece &piece : pieces)
+            stretch->add(piece.stretch);
     const auto tell = Korvane::messageHandler();
     for (const PassPiece &piece : pieces) {
         if (piece.zoneSet)
@@ -433,4 +446,20 @@ void reprojectTable(ListboxModel &table, const PointColumns &point, PointSource 
                     const std::function<void(int row)> &beforeRow)
 {
     reprojectRows(table, point, source, INT_MAX, beforeRow);
+}
+
+void FixedZoneStretch::add(double longitude, double latitude, std::int64_t zone) noexcept
+{
+    const double meridian = 6 * double(zone) - 183;
+    if (!(std::fabs(std::remainder(longitude - meridian, 360.0)) > 6))
+        return;
+    farRows += 1;
+    largestScale =
+        std::max(largestScale, Korvane::transverseMercatorScale(longitude, latitude, zone));
+}
+
+void FixedZoneStretch::add(const FixedZoneStretch &other) noexcept
+{
+    farRows += other.farRows;
+    largestScale = std::max(largestScale, other.largestScale);
 }

@@ -68,6 +68,18 @@ RowStatus utmToGeographic(ListboxModel &table, const PointColumns &point, int ro
 const char *pointCellProblem(const ListboxModel &table, const PointColumns &point, int row,
                              int column);
 
+// What a fixed zone costs: the rows projected in `zone` (not polar, not
+// refused) that lie more than 6 degrees from its central meridian, 3 degrees
+// outside the zone's own 6-degree column, and the largest scale factor among
+// them. A pass in a fixed zone gathers it as it goes.
+struct FixedZoneStretch {
+    std::int64_t farRows = 0;
+    double largestScale = 0;
+    // Counts a point projected in `zone` (not polar) if it lies that far.
+    void add(double longitude, double latitude, std::int64_t zone) noexcept;
+    void add(const FixedZoneStretch &other) noexcept;
+};
+
 // A point's texts as its cells hold them, for a row that is not written yet:
 // a reader converts first and then builds the row once with every cell.
 // The computed texts live in the object, which therefore stays where it is.
@@ -84,6 +96,8 @@ public:
     void setZone(const Korvane::ZoneArray &zoneValue);
 
     std::string_view longitude, latitude, zone, easting, northing;
+    // What geographicToUtm read, once it has converted.
+    double longitudeValue = 0, latitudeValue = 0;
 
 private:
     char m_chars[5][kNumberTextMax];
@@ -128,10 +142,12 @@ enum class PointSource { Geographic, Utm };
 // With `progress`, the pieces hold at most kProgressPieceRows rows, each
 // counted once converted, and Cancel is looked at before each: its
 // WorkProgress::Cancelled comes out after the rows converted so far have
-// been written, and no message has been told.
+// been written, and no message has been told. With `stretch`, the rows
+// converted from their longitudes and latitudes are measured against the
+// zone in force (Korvane::utmZone, a fixed zone) and added to it.
 void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource source,
                    int endRow, const std::function<void(int row)> &beforeRow = {},
-                   WorkProgress *progress = nullptr);
+                   WorkProgress *progress = nullptr, FixedZoneStretch *stretch = nullptr);
 // The same over every row of the table.
 void reprojectTable(ListboxModel &table, const PointColumns &point, PointSource source,
                     const std::function<void(int row)> &beforeRow = {});

@@ -1,6 +1,7 @@
 // The row conversions on a table whose point columns are scattered and which
 // has a header row, as an imported table has.
 #include "CoordinateList.h"
+#include "CoordinateText.h"
 #include "CoordinateListReader.h"
 #include "CoordinateListWriter.h"
 #include "EntryRows.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iterator>
 #include <random>
@@ -505,6 +507,8 @@ private slots:
             std::vector<std::string> cells;
             Korvane::State state;
             std::vector<std::string> told;
+            FixedZoneStretch stretch;  // a geographic pass in a fixed zone measures it
+            FixedZoneStretch expected;  // the same measured from the cells the pass left
         };
         const auto run = [&](int threads) {
             Korvane::FixedUTMZone = false;
@@ -519,24 +523,39 @@ private slots:
                 outcome.told.push_back(std::to_string(current) + ": " + m);
             });
             Parallel::setThreads(threads);
-            reprojectTable(table, scattered, utmSource ? PointSource::Utm : PointSource::Geographic,
-                           [&current](int row) { current = row; });
+            reprojectRows(table, scattered, utmSource ? PointSource::Utm : PointSource::Geographic,
+                          INT_MAX, [&current](int row) { current = row; }, nullptr,
+                          fixed && !utmSource ? &outcome.stretch : nullptr);
             Parallel::setThreads(0);
             Korvane::setMessageHandler(nullptr);
-            for (int row = 0; row < table.rowCount(); ++row)
+            for (int row = 0; row < table.rowCount(); ++row) {
                 for (int column = 0; column < table.columnCount(); ++column)
                     outcome.cells.emplace_back(table.cellUtf8(row, column));
+                using namespace CoordinateText;
+                const Number lon = readNumber(table.cellUtf8(row, scattered.longitude), Kind::Longitude);
+                const Number lat = readNumber(table.cellUtf8(row, scattered.latitude), Kind::Latitude);
+                if (row >= scattered.firstRow && lon.ok() && lat.ok() && !Korvane::inPolarGrid(lat.value)
+                    && !table.cellUtf8(row, scattered.easting).empty())
+                    outcome.expected.add(lon.value, lat.value, 19);
+            }
             outcome.state = Korvane::saveState();
             return outcome;
         };
         const Outcome one = run(1);
         QVERIFY(one.told.size() > 100);
+        if (fixed && !utmSource) {
+            QVERIFY(one.stretch.farRows > 100);
+            QCOMPARE(one.stretch.farRows, one.expected.farRows);
+            QCOMPARE(one.stretch.largestScale, one.expected.largestScale);
+        }
         QVERIFY(one.state.utmZone != (Korvane::ZoneArray{0, fixed ? 19 : 7, 3}));
         for (const int threads : {2, 3, 8}) {
             const Outcome many = run(threads);
             QCOMPARE(many.cells, one.cells);
             QVERIFY(many.state == one.state);
             QCOMPARE(many.told, one.told);
+            QCOMPARE(many.stretch.farRows, one.stretch.farRows);
+            QCOMPARE(many.stretch.largestScale, one.stretch.largestScale);
         }
     }
 
