@@ -161,7 +161,9 @@ void RecoveryWriter::scheduleSlice()
     });
 }
 
-bool RecoveryWriter::finish(const WorkProgress *progress)
+int RecoveryWriter::rowsLeft() const { return m_busy ? std::max(m_table.rowCount() - m_row, 0) : 0; }
+
+bool RecoveryWriter::finish(WorkProgress *progress)
 {
     if (m_committing) {
         m_committing = false;
@@ -171,7 +173,7 @@ bool RecoveryWriter::finish(const WorkProgress *progress)
     return m_busy && slice(-1, progress) && !m_busy;
 }
 
-bool RecoveryWriter::slice(int budgetMs, const WorkProgress *progress)
+bool RecoveryWriter::slice(int budgetMs, WorkProgress *progress)
 {
     QElapsedTimer clock;
     clock.start();
@@ -197,8 +199,10 @@ bool RecoveryWriter::slice(int budgetMs, const WorkProgress *progress)
         if (m_row % kRowsBetweenClockReads == 0) {
             if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
                 break;
-            if (progress)
+            if (progress) {
+                progress->advanceLeadIn(kRowsBetweenClockReads);
                 progress->check();
+            }
         }
     }
     if (ok && m_row >= rows) {
@@ -318,8 +322,13 @@ void Window1::dropRecoveryCopies()
     recoveryTimer->stop();
 }
 
-void Window1::finishPassCopies(const WorkProgress &progress)
+void Window1::finishPassCopies(WorkProgress &progress)
 {
+    std::int64_t rows = 0;
+    for (const std::size_t i : m_passCopies)
+        if (m_writers[i])
+            rows += m_writers[i]->rowsLeft();
+    progress.setLeadIn(rows);
     for (const std::size_t i : m_passCopies)
         if (m_writers[i])
             m_writers[i]->finish(&progress);

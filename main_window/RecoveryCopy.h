@@ -27,9 +27,10 @@ public:
     void start(bool sliced = true);
     // Writes what is left now; true once the copy is in place. With
     // `progress` it may run on another thread (nothing else touches the
-    // writer meanwhile) and stops at a Cancel by throwing
-    // WorkProgress::Cancelled, the copy unfinished.
-    bool finish(const WorkProgress *progress = nullptr);
+    // writer meanwhile), counts its rows as the progress's lead-in and stops
+    // at a Cancel by throwing WorkProgress::Cancelled, the copy unfinished.
+    bool finish(WorkProgress *progress = nullptr);
+    int rowsLeft() const;
     // Drops the copy being written; the last complete one stays.
     void abort();
     bool busy() const { return m_busy; }
@@ -52,7 +53,7 @@ public:
 private:
     // Rows until `budgetMs` has passed (or all with a negative budget);
     // false when the copy failed.
-    bool slice(int budgetMs, const WorkProgress *progress = nullptr);
+    bool slice(int budgetMs, WorkProgress *progress = nullptr);
     void scheduleSlice();
 
     const ListboxModel &m_table;

@@ -210,7 +210,7 @@ private:
     // pass's work writes it out with finishPassCopies before anything else,
     // and settlePassCopies ends it once the work is over (or never ran).
     void prepareLongPass(TableId table);
-    void finishPassCopies(const WorkProgress &progress);
+    void finishPassCopies(WorkProgress &progress);
     // `writeRest`: the work never ran, the copies are written here; else a
     // copy the work left unfinished (a Cancel, a failure) is dropped.
     void settlePassCopies(bool writeRest);

@@ -34,6 +34,17 @@ public:
         if (now >= m_cancelAt.load(std::memory_order_relaxed))
             cancel();
     }
+    // Work done first, before what done() counts (a recovery copy ahead of a
+    // pass): the bar shows it ahead of the rest, and it neither counts in
+    // done() nor reaches cancelAt().
+    void setLeadIn(std::int64_t total) noexcept { m_leadTotal.store(total, std::memory_order_relaxed); }
+    void advanceLeadIn(std::int64_t count) noexcept
+    {
+        m_leadDone.fetch_add(count, std::memory_order_relaxed);
+    }
+    std::int64_t leadInTotal() const noexcept { return m_leadTotal.load(std::memory_order_relaxed); }
+    std::int64_t leadInDone() const noexcept { return m_leadDone.load(std::memory_order_relaxed); }
+
     bool cancelled() const noexcept { return m_cancel.load(std::memory_order_relaxed); }
     void cancel() noexcept { m_cancel.store(true, std::memory_order_relaxed); }
     // Cancels by itself once done() reaches `count` (a scripted user's Cancel:
@@ -81,6 +92,8 @@ public:
 private:
     std::atomic<std::int64_t> m_done{0};
     std::atomic<std::int64_t> m_total;
+    std::atomic<std::int64_t> m_leadDone{0};
+    std::atomic<std::int64_t> m_leadTotal{0};
     std::atomic<std::int64_t> m_cancelAt{INT64_MAX};
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_finished{false};

@@ -757,6 +757,9 @@ void TestUndo::recoveryCopyFollowsUnsavedWork()
     // It is written by the pass's work, with the window painting: a Cancel
     // while it is written stops it and the pass, and leaves the last copy.
     QCOMPARE(ui->works.value(ui->works.size() - 1), QStringLiteral("Changing the datum"));
+    const qint64 copied = ui->workLeadIns.value(ui->workLeadIns.size() - 1);
+    QVERIFY2(copied > w->Listbox1->rowCount() - 256 && copied <= w->Listbox1->rowCount(),
+             "the copy's rows move the bar ahead of the pass's");
     typeGeographicRow(*w, QStringLiteral("-71"), QStringLiteral("-34"));
     leaveEditor(*w);  // a change since the copy: another is due
     const QList<QStringList> typed = rowsOf(*w->Listbox1);

@@ -55,12 +55,14 @@ public:
         progress.waitFinished();
         workTotals << progress.total();
         workDone << progress.done();
+        workLeadIns << progress.leadInDone();
     }
 
     QStringList works;               // the name of each long work, in order
     QList<qint64> cancelAtProgress;  // next: Cancel once progress reaches it (0: at once); -1 or none: never
     QList<qint64> workTotals;        // each work's total and how far it came
     QList<qint64> workDone;
+    QList<qint64> workLeadIns;       // and how far the work done ahead of it came
 
     QList<SaveChoice> saveChoices;  // next answers; none left: Discard
     QStringList saveQuestions;      // "Save changes to ...?" texts asked
