@@ -109,6 +109,8 @@ bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, Po
         finishPassCopies(p);
         copy.replaceRows(table.rows().borrowRows());
         PieceWork::reprojectRows(copy, point, source, end, p, stretch);
+        // Whatever adopting the rows would copy is copied here, in the work.
+        copy.ownBorrowedRecords(table, &p);
     });
     if (!finished)
         return false;

@@ -79,6 +79,11 @@ public:
     // The rows of rows().borrowRows() with the cells a pass rewrote in
     // them; the views keep their place.
     void adoptRewrites(RowStore rows);
+    // RowStore::ownBorrowedRecords for rows this model borrowed from `lender`'s.
+    void ownBorrowedRecords(const ListboxModel &lender, const WorkProgress *progress)
+    {
+        m_rows.ownBorrowedRecords(lender.m_rows, progress);
+    }
 
     bool contains(int row, int column) const noexcept
     {

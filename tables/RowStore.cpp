@@ -892,6 +892,57 @@ void RowStore::adoptRewrites(RowStore &&rewritten)
     dropDeadBlocks();
 }
 
+void RowStore::ownBorrowedRecords(const RowStore &lender, const WorkProgress *progress)
+{
+    if (!m_borrows || lender.m_blocks.empty())
+        return;
+    // Which of the lender's blocks each slot of the record space belongs to
+    // (its index + 1), and which of them rows still use.
+    std::vector<std::uint32_t> owner(kSlots, 0);
+    for (std::size_t i = 0; i < lender.m_blocks.size(); ++i) {
+        const Block &block = *lender.m_blocks[i];
+        std::fill_n(owner.begin() + block.firstSlot, block.slotCount, std::uint32_t(i + 1));
+    }
+    std::vector<bool> used(lender.m_blocks.size(), false);
+    std::size_t borrowed = 0;
+    for (const Ref ref : m_rows) {
+        if (const std::uint32_t i = ref ? owner[ref >> kOffsetBits] : 0) {
+            used[i - 1] = true;
+            ++borrowed;
+        }
+    }
+    if (borrowed == 0)
+        return;
+    // What adopting would leave, as adoptRewrites and compactIfWasteful
+    // count it: the lender's blocks no row uses go (its last one stays, to
+    // take new records), and with them the waste they held.
+    used.back() = true;
+    std::size_t waste = lender.m_waste + m_waste, kept = 0;
+    for (const auto &block : m_blocks)
+        kept += block->used;
+    for (std::size_t i = 0; i < lender.m_blocks.size(); ++i) {
+        const std::size_t bytes = lender.m_blocks[i]->used;
+        if (used[i])
+            kept += bytes;
+        else
+            waste -= std::min(waste, bytes);
+    }
+    if (!(waste > kFirstBlock && waste > kept / 2))
+        return;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (progress && row % std::size_t(kProgressPieceRows) == 0)
+            progress->check();
+        const Ref ref = m_rows[row];
+        if (!ref || !owner[ref >> kOffsetBits])
+            continue;
+        const unsigned char *p = recordAt(ref);
+        const std::size_t bytes = Record(p).bytes();
+        const Place copy = allocate(bytes);
+        std::memcpy(copy.data, p, bytes);
+        m_rows[row] = copy.ref;
+    }
+}
+
 std::size_t RowStore::bytes() const noexcept
 {
     std::size_t total = m_rows.capacity() * sizeof(Ref)

@@ -132,6 +132,12 @@ public:
     // store as it was.
     RowStore borrowRows() const;
     void adoptRewrites(RowStore &&rewritten);
+    // For such a copy, before it is adopted: when the rows the pass left
+    // alone would keep enough of the lender's blocks in use for adopting to
+    // compact the lender (a copy of every row, on the thread that adopts),
+    // their records are copied into this store's own blocks here instead.
+    // Cancel is looked at between pieces (WorkProgress::check throws).
+    void ownBorrowedRecords(const RowStore &lender, const WorkProgress *progress = nullptr);
     // The rows as they are, for an undo step of a pass: the same index and
     // the same blocks, held jointly, so that the records the pass replaces
     // stay for it. Only one of the two may take new records at a time (the

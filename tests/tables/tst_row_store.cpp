@@ -389,6 +389,58 @@ private slots:
         QVERIFY(store.waste() < store.bytes() / 2);
     }
 
+    // A pass that leaves some rows alone: where adopting would have to
+    // compact the store, the copy owns those rows' records first, so that
+    // adopting leaves nothing to compact; where few rows changed, it keeps
+    // borrowing them and adopting keeps the blocks they lie in.
+    void borrowedRecordsOwnedBeforeAdopting_data()
+    {
+        QTest::addColumn<int>("changeEvery");  // every n-th row rewritten...
+        QTest::addColumn<bool>("skip");        // ...or every row but the n-th
+        QTest::addColumn<bool>("owned");
+        QTest::addRow("two rows in three") << 3 << true << true;
+        QTest::addRow("one row in ten") << 10 << false << false;
+        QTest::addRow("every row") << 1 << false << false;
+    }
+    void borrowedRecordsOwnedBeforeAdopting()
+    {
+        QFETCH(int, changeEvery);
+        QFETCH(bool, skip);
+        QFETCH(bool, owned);
+        // Rows typed, then computed: the store holds each row's first
+        // record as waste.
+        RowStore store;
+        std::vector<Row> rows;
+        for (int i = 0; i < 60000; ++i) {
+            rows.push_back({std::to_string(i), "-70.5", "-33.25", "-19", "346211.28907"});
+            append(store, {rows.back()[0], rows.back()[1], rows.back()[2]}, i % 2);
+            const std::string_view computed[] = {rows.back()[3], rows.back()[4]};
+            QVERIFY(store.setTexts(std::size_t(i), 3, computed, RowStore::kMaxText));
+        }
+        QVERIFY(store.waste() > 0);
+        RowStore copy = store.borrowRows();
+        RowStore records;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if ((i % std::size_t(changeEvery) == 0) == skip)
+                continue;
+            const std::string_view cells[] = {"19", "345678.125"};
+            QVERIFY(copy.setTexts(i, 3, cells, RowStore::kMaxText, records));
+            rows[i][3] = "19";
+            rows[i][4] = "345678.125";
+        }
+        copy.append(std::move(records));
+        const std::size_t borrowing = copy.bytes();
+        copy.ownBorrowedRecords(store);
+        QCOMPARE(copy.bytes() > borrowing, owned);
+
+        store.adoptRewrites(std::move(copy));
+        QVERIFY2(!store.compactIfWasteful(), "nothing is left to compact");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rowOf(store, i), rows[i]);
+            QCOMPARE(store.check(i, 0), i % 2 == 1);
+        }
+    }
+
     // take() in two steps (prepareTake on two threads while the store stays
     // as it is, then finishTake) moves rows as copy and erase would, whether
     // the kept rows stay in place or are compacted; a cancelled prepareTake
