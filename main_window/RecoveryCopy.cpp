@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -77,22 +78,39 @@ RecoveryWriter::RecoveryWriter(const ListboxModel &table, const QString &path, Q
 
 RecoveryWriter::~RecoveryWriter() { abort(); }
 
-void RecoveryWriter::appendEscaped(std::string &out, std::string_view text)
+namespace {
+
+// Writes `text` at `out` with tabs, line breaks and backslashes escaped; at
+// most twice its length. Returns the end.
+char *writeEscaped(char *out, std::string_view text) noexcept
 {
-    if (std::none_of(text.begin(), text.end(),
-                     [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; })) {
-        out.append(text);
-        return;
-    }
+    // The letter each escaped character takes after its backslash.
+    static constexpr std::array<char, 256> kEscape = [] {
+        std::array<char, 256> escape{};
+        escape['\t'] = 't';
+        escape['\n'] = 'n';
+        escape['\r'] = 'r';
+        escape['\\'] = '\\';
+        return escape;
+    }();
     for (const char c : text) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c; break;
+        if (const char letter = kEscape[static_cast<unsigned char>(c)]) {
+            *out++ = '\\';
+            *out++ = letter;
+        } else {
+            *out++ = c;
         }
     }
+    return out;
+}
+
+} // namespace
+
+void RecoveryWriter::appendEscaped(std::string &out, std::string_view text)
+{
+    const std::size_t at = out.size();
+    out.resize(at + 2 * text.size());
+    out.resize(std::size_t(writeEscaped(out.data() + at, text) - out.data()));
 }
 
 std::string RecoveryWriter::unescaped(std::string_view text)
@@ -116,12 +134,22 @@ std::string RecoveryWriter::unescaped(std::string_view text)
 
 void RecoveryWriter::appendRow(std::string &out, const ListboxModel &table, int row)
 {
-    out += table.cellCheck(row, 0) ? '1' : '0';
-    for (int column = 0; column < table.columnCount(); ++column) {
-        out += '\t';
-        appendEscaped(out, table.cellUtf8(row, column));
+    // Room for the worst case first, then written in place: no check of
+    // the string's capacity for each character.
+    const int columns = table.columnCount();
+    std::size_t most = 2 + std::size_t(columns);
+    for (int column = 0; column < columns; ++column)
+        most += 2 * table.cellUtf8(row, column).size();
+    const std::size_t at = out.size();
+    out.resize(at + most);
+    char *p = out.data() + at;
+    *p++ = table.cellCheck(row, 0) ? '1' : '0';
+    for (int column = 0; column < columns; ++column) {
+        *p++ = '\t';
+        p = writeEscaped(p, table.cellUtf8(row, column));
     }
-    out += '\n';
+    *p++ = '\n';
+    out.resize(std::size_t(p - out.data()));
 }
 
 void RecoveryWriter::start(bool sliced)

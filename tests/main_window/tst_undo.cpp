@@ -5,6 +5,7 @@
 #include "FixedUTMZoneDialog.h"
 #include "Korvane.h"
 #include "Listbox.h"
+#include "ListboxModel.h"
 #include "MenuBar.h"
 #include "ParseTextFileWindow.h"
 #include "RecoveryCopy.h"
@@ -180,6 +181,7 @@ private slots:
     void passAndLaterStepsUndoneAndRedone();
 
     void recoveryCopyFollowsUnsavedWork();
+    void recoveryRowsReadBackAsTheyWere();
     void recoveryRestoredAfterKill();
 
 private:
@@ -794,6 +796,30 @@ void TestUndo::recoveryCopyFollowsUnsavedWork()
     ui->saveChoices << UiServices::SaveChoice::Discard;
     QVERIFY(w->close());
     QVERIFY(!QFile::exists(copy));
+}
+
+// A row of the copy is one line of tab-separated cells whatever they hold:
+// tabs, line breaks and backslashes come back from it as they were.
+void TestUndo::recoveryRowsReadBackAsTheyWere()
+{
+    const std::vector<std::string> cells = {"plain -70.5", "a\tb", "two\nlines", "cr\r",
+                                            "back\\slash \\t", "", "\\", "\t\n\r\\ all", "é°"};
+    ListboxModel table;
+    table.setColumns(int(cells.size()));
+    table.appendRow();
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        table.setCellUtf8(0, int(c), cells[c]);
+    table.setCellCheck(0, 0, true);
+    std::string line;
+    RecoveryWriter::appendRow(line, table, 0);
+    QVERIFY(line.ends_with('\n'));
+    line.pop_back();
+    QVERIFY(line.find_first_of("\n\r") == std::string::npos);
+    QStringList fields = QString::fromStdString(line).split(QLatin1Char('\t'));
+    QCOMPARE(fields.size(), qsizetype(cells.size() + 1));
+    QCOMPARE(fields[0], QStringLiteral("1"));
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        QCOMPARE(RecoveryWriter::unescaped(fields[qsizetype(c + 1)].toStdString()), cells[c]);
 }
 
 void TestUndo::recoveryRestoredAfterKill()
