@@ -815,7 +815,7 @@ void TestUndo::recoveryRowsReadBackAsTheyWere()
     QVERIFY(line.ends_with('\n'));
     line.pop_back();
     QVERIFY(line.find_first_of("\n\r") == std::string::npos);
-    QStringList fields = QString::fromStdString(line).split(QLatin1Char('\t'));
+    const QStringList fields = QString::fromStdString(line).split(QLatin1Char('\t'));
     QCOMPARE(fields.size(), qsizetype(cells.size() + 1));
     QCOMPARE(fields[0], QStringLiteral("1"));
     for (std::size_t c = 0; c < cells.size(); ++c)
