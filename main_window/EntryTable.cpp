@@ -147,10 +147,7 @@ void Window1::PushButton2_Action()
     WorkProgress progress(table.rowCount());
     RowStore::Taking taking;
     {
-        struct Settle {
-            Window1 &window;
-            ~Settle() { window.settlePassCopies(false); }
-        } settle{*this};
+        const PassCopiesSettled settled{*this};
         // No copy starts while the work reads the table.
         const QSignalBlocker noCopies(recoveryTimer);
         if (!runLongWork(tr("Deleting rows"), progress, [&](WorkProgress &p) {

@@ -189,7 +189,10 @@ void RecoveryWriter::scheduleSlice()
     });
 }
 
-int RecoveryWriter::rowsLeft() const { return m_busy ? std::max(m_table.rowCount() - m_row, 0) : 0; }
+int RecoveryWriter::rowsLeft() const
+{
+    return m_busy ? std::max(m_table.rowCount() - m_row, 0) : 0;
+}
 
 bool RecoveryWriter::finish(WorkProgress *progress)
 {

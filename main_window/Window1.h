@@ -214,6 +214,11 @@ private:
     // `writeRest`: the work never ran, the copies are written here; else a
     // copy the work left unfinished (a Cancel, a failure) is dropped.
     void settlePassCopies(bool writeRest);
+    // settlePassCopies(false) once the pass's work is over, however it ends.
+    struct PassCopiesSettled {
+        Window1 &window;
+        ~PassCopiesSettled() { window.settlePassCopies(false); }
+    };
     TableId shownTable() const;
 
     QString m_documentName;

@@ -93,10 +93,7 @@ bool Window1::reprojectInWork(ListboxModel &table, const PointColumns &point, Po
         settlePassCopies(true);
         return true;
     }
-    struct Settle {
-        Window1 &window;
-        ~Settle() { window.settlePassCopies(false); }
-    } settle{*this};
+    const PassCopiesSettled settled{*this};
     ListboxModel copy;
     copy.setColumns(table.columnCount());
     copy.setRowTextLimit(table.rowTextLimit());

@@ -37,12 +37,18 @@ public:
     // Work done first, before what done() counts (a recovery copy ahead of a
     // pass): the bar shows it ahead of the rest, and it neither counts in
     // done() nor reaches cancelAt().
-    void setLeadIn(std::int64_t total) noexcept { m_leadTotal.store(total, std::memory_order_relaxed); }
+    void setLeadIn(std::int64_t total) noexcept
+    {
+        m_leadTotal.store(total, std::memory_order_relaxed);
+    }
     void advanceLeadIn(std::int64_t count) noexcept
     {
         m_leadDone.fetch_add(count, std::memory_order_relaxed);
     }
-    std::int64_t leadInTotal() const noexcept { return m_leadTotal.load(std::memory_order_relaxed); }
+    std::int64_t leadInTotal() const noexcept
+    {
+        return m_leadTotal.load(std::memory_order_relaxed);
+    }
     std::int64_t leadInDone() const noexcept { return m_leadDone.load(std::memory_order_relaxed); }
 
     bool cancelled() const noexcept { return m_cancel.load(std::memory_order_relaxed); }

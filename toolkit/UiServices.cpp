@@ -109,9 +109,9 @@ void QtUiServices::watchWork(const QString &name, WorkProgress &progress)
             if (progress.total() <= 0)
                 dialog->setRange(0, 0);
             else
-                dialog->setValue(int(
-                    (std::min(progress.leadInDone(), lead) + std::min(progress.done(), total - lead))
-                    * kSteps / total));
+                dialog->setValue(int((std::min(progress.leadInDone(), lead)
+                                      + std::min(progress.done(), total - lead))
+                                     * kSteps / total));
         }
         // Until the dialog stands in front, the user's clicks and keys wait:
         // the work reads what they would change.

@@ -780,6 +780,31 @@ void TestUndo::recoveryCopyFollowsUnsavedWork()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(file.readAll().contains("\t-71\t-34\t"), "the typed row is in the copy");
     file.close();
+    // A copy that cannot be written (a file size limit) stops nothing: the
+    // pass runs, the last copy stays as it was, and no temporary file is left.
+    typeGeographicRow(*w, QStringLiteral("-72"), QStringLiteral("-35"));
+    leaveEditor(*w);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray last = file.readAll();
+    file.close();
+    const QList<QStringList> beforeLimited = rowsOf(*w->Listbox1);
+    rlimit previous{};
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    w->PopupMenu1->setCurrentIndex(0);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    QCOMPARE(w->PopupMenu1->currentIndex(), 0);
+    QVERIFY2(ui->workLeadIns.value(ui->workLeadIns.size() - 1) > 0, "the copy was begun");
+    QVERIFY2(rowsOf(*w->Listbox1) != beforeLimited, "the pass ran");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll() == last, "the last copy stays as it was");
+    file.close();
+    QCOMPARE(QDir(recoveryFolder()).entryList({ours}, QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(copy).fileName()});
 
     // Saved: the copy goes, and the user's file is the only one written.
     const QString saved = dir->filePath(QStringLiteral("mine.txt"));

@@ -59,7 +59,8 @@ public:
     }
 
     QStringList works;               // the name of each long work, in order
-    QList<qint64> cancelAtProgress;  // next: Cancel once progress reaches it (0: at once); -1 or none: never
+    // next: Cancel once progress reaches it (0: at once); -1 or none: never
+    QList<qint64> cancelAtProgress;
     QList<qint64> workTotals;        // each work's total and how far it came
     QList<qint64> workDone;
     QList<qint64> workLeadIns;       // and how far the work done ahead of it came

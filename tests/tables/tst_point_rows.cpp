@@ -1,9 +1,9 @@
 // The row conversions on a table whose point columns are scattered and which
 // has a header row, as an imported table has.
 #include "CoordinateList.h"
-#include "CoordinateText.h"
 #include "CoordinateListReader.h"
 #include "CoordinateListWriter.h"
+#include "CoordinateText.h"
 #include "EntryRows.h"
 #include "Korvane.h"
 #include "ListboxModel.h"
@@ -532,9 +532,12 @@ private slots:
                 for (int column = 0; column < table.columnCount(); ++column)
                     outcome.cells.emplace_back(table.cellUtf8(row, column));
                 using namespace CoordinateText;
-                const Number lon = readNumber(table.cellUtf8(row, scattered.longitude), Kind::Longitude);
-                const Number lat = readNumber(table.cellUtf8(row, scattered.latitude), Kind::Latitude);
-                if (row >= scattered.firstRow && lon.ok() && lat.ok() && !Korvane::inPolarGrid(lat.value)
+                const Number lon =
+                    readNumber(table.cellUtf8(row, scattered.longitude), Kind::Longitude);
+                const Number lat =
+                    readNumber(table.cellUtf8(row, scattered.latitude), Kind::Latitude);
+                if (row >= scattered.firstRow && lon.ok() && lat.ok()
+                    && !Korvane::inPolarGrid(lat.value)
                     && !table.cellUtf8(row, scattered.easting).empty())
                     outcome.expected.add(lon.value, lat.value, 19);
             }
