@@ -106,6 +106,11 @@ void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error);
 // and a point beyond maxGridDistance() from the meridian.
 bool ll2utm(double longitude, double latitude, double &easting, double &northing,
             ZoneArray &zone);
+// The same, and for a point it projects in a UTM zone (not polar) also
+// transverseMercatorScale of the point in that zone, from what the
+// projection works out anyway; 0 for a polar point.
+bool ll2utm(double longitude, double latitude, double &easting, double &northing,
+            ZoneArray &zone, double &scale);
 // utm2ll reads zone 0 as the polar grid and gives longitudes in [-180, 180).
 bool utm2ll(double easting, double northing, double &longitude, double &latitude,
             const ZoneArray &zone);

@@ -305,10 +305,18 @@ inline Complex clenshawSin(const double (&c)[7], double s2, double c2, double sh
     return {sr * y0r - si * y0i, sr * y0i + si * y0r};
 }
 
+// The sphere's point scale where cos(latitude) sin(dl) is b.
+inline double sphericalScale(double b)
+{
+    return kUtmScale / std::sqrt(1 - b * b);
+}
+
 // Transverse Mercator of a latitude and a longitude difference dl in
 // (-180, 180], degrees; x and y in metres, scaled by 0.9996, no false
-// origin. False where the series would leave the millimetre.
-bool transverseMercator(const Ellipsoid &el, double latitude, double dl, double &x, double &y)
+// origin. False where the series would leave the millimetre. `scale`, when
+// given, gets sphericalScale of the point.
+bool transverseMercator(const Ellipsoid &el, double latitude, double dl, double &x, double &y,
+                        double *scale = nullptr)
 {
     const double phi = latitude * kRadiansPerDegree;
     const double lam = dl * kRadiansPerDegree;
@@ -323,16 +331,21 @@ bool transverseMercator(const Ellipsoid &el, double latitude, double dl, double 
     // Spherical Transverse Mercator: tan xi' = tan chi / cos l,
     // sinh eta' = sin l / sqrt(tan^2 chi + cos^2 l).
     const double ccl = c * cl, csl = c * sl;
+    if (scale)
+        *scale = sphericalScale(csl);
     const double q = std::sqrt(tc * tc + ccl * ccl);
     const double sinhEta = csl / q;
-    const double etaP = std::asinh(sinhEta);
+    const double coshEta = std::sqrt(tc * tc + c * c) / q;
+    // asinh through the cosh at hand: log1p(|s| + s^2 / (1 + cosh)) has no
+    // cancellation, and saves asinh its own square root.
+    const double ash = std::fabs(sinhEta);
+    const double etaP = std::copysign(std::log1p(ash + ash * (ash / (1 + coshEta))), sinhEta);
     // Near the singular points of the mapping (on the equator 90 degrees
     // from the meridian) eta' runs off; nothing there is within reach.
     if (!(std::fabs(etaP) <= kMaxEta + 0.01))
         return false;
-    const double xiP = std::atan2(tc, ccl);
+    const double xiP = quadrantAtan(tc, ccl);
     const double sinXi = tc / q, cosXi = ccl / q;
-    const double coshEta = std::sqrt(tc * tc + c * c) / q;
     const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
     const double sh2 = 2 * sinhEta * coshEta, ch2 = coshEta * coshEta + sinhEta * sinhEta;
     const Complex sum = clenshawSin(el.alpha, s2, c2, sh2, ch2);
@@ -488,12 +501,25 @@ inline Grid gridOf(const ZoneArray &zone)
 // whole tens of kilometres ("6,460").
 void reportFar(const char *format, double reach, std::int64_t zone)
 {
-    const long long tens = std::llround(reach / 10000);
-    char km[32];
-    std::snprintf(km, sizeof km, "%lld,%03lld", tens / 100, tens % 100 * 10);
-    char text[300];
-    std::snprintf(text, sizeof text, format, km, static_cast<long long>(zone));
-    detail::report(text);
+    // A fixed zone far from the points refuses many of them in the same
+    // words: the last text is kept, per thread, rather than formatted again.
+    struct Said {
+        const char *format = nullptr;
+        double reach = 0;
+        std::int64_t zone = 0;
+        char text[300] = {};
+    };
+    constinit thread_local Said said;
+    if (format != said.format || reach != said.reach || zone != said.zone) {
+        const long long tens = std::llround(reach / 10000);
+        char km[32];
+        std::snprintf(km, sizeof km, "%lld,%03lld", tens / 100, tens % 100 * 10);
+        std::snprintf(said.text, sizeof said.text, format, km, static_cast<long long>(zone));
+        said.format = format;
+        said.reach = reach;
+        said.zone = zone;
+    }
+    detail::report(said.text);
 }
 
 // std::remainder(x, 360), exact, without its library call for the longitudes
@@ -524,10 +550,11 @@ double maxGridDistance()
 
 double transverseMercatorScale(double longitude, double latitude, std::int64_t zone)
 {
-    const double dl = remainder360(longitude - zoneMeridianDegrees(zone)) * kRadiansPerDegree;
+    // The difference as ll2utm takes it, so that both give the same scale.
+    const double dl = remainder360(reduceLongitude(longitude) - zoneMeridianDegrees(zone))
+        * kRadiansPerDegree;
     const double phi = latitude * kRadiansPerDegree;
-    const double b = std::cos(phi) * std::sin(dl);
-    return kUtmScale / std::sqrt(1 - b * b);
+    return sphericalScale(std::cos(phi) * std::sin(dl));
 }
 
 void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0)
@@ -548,8 +575,10 @@ void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error)
     error = 0;
 }
 
-bool ll2utm(double longitude, double latitude, double &easting, double &northing,
-            ZoneArray &zone)
+namespace {
+
+bool project(double longitude, double latitude, double &easting, double &northing,
+             ZoneArray &zone, double *scale)
 {
     if (!std::isfinite(longitude) || !(std::fabs(latitude) <= 90)) {
         detail::report(std::isnan(latitude) || std::fabs(latitude) <= 90
@@ -572,6 +601,8 @@ bool ll2utm(double longitude, double latitude, double &easting, double &northing
         const double s = std::sin(dl), c = std::cos(dl);
         easting = kUpsFalseOrigin + rho * s;
         northing = north ? kUpsFalseOrigin - rho * c : kUpsFalseOrigin + rho * c;
+        if (scale)
+            *scale = 0;
         return true;
     }
 
@@ -584,7 +615,7 @@ bool ll2utm(double longitude, double latitude, double &easting, double &northing
     if (dl == -180)
         dl = 180;
     double x = 0, y = 0;
-    if (!transverseMercator(el, latitude, dl, x, y)) {
+    if (!transverseMercator(el, latitude, dl, x, y, scale)) {
         reportFar("Points more than %s km from the central meridian of zone %lld cannot be "
                   "projected in that zone.",
                   el.scaledRectifying * kMaxEta, zone[1]);
@@ -595,6 +626,20 @@ bool ll2utm(double longitude, double latitude, double &easting, double &northing
     // the zone sign use: y would lose it where the radians underflow to -0.
     northing = latitude < 0 ? y + kUtmSouthFalseNorthing : y + 0.0;
     return true;
+}
+
+} // namespace
+
+bool ll2utm(double longitude, double latitude, double &easting, double &northing,
+            ZoneArray &zone)
+{
+    return project(longitude, latitude, easting, northing, zone, nullptr);
+}
+
+bool ll2utm(double longitude, double latitude, double &easting, double &northing,
+            ZoneArray &zone, double &scale)
+{
+    return project(longitude, latitude, easting, northing, zone, &scale);
 }
 
 bool utm2ll(double easting, double northing, double &longitude, double &latitude,

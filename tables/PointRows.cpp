@@ -155,7 +155,8 @@ RowStatus readUtm(std::string_view zoneText, std::string_view eastingText,
 
 } // namespace
 
-RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *projected)
+RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *projected,
+                          double *scale)
 {
     cleanVectorState();
     double longitude = 0, latitude = 0;
@@ -164,7 +165,8 @@ RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *pr
     if (status == RowStatus::Converted) {
         if (projected)
             *projected = true;
-        if (!Korvane::ll2utm(longitude, latitude, easting, northing, state))
+        if (!(scale ? Korvane::ll2utm(longitude, latitude, easting, northing, state, *scale)
+                    : Korvane::ll2utm(longitude, latitude, easting, northing, state)))
             status = RowStatus::Failed;
     }
     if (status != RowStatus::Converted) {
@@ -242,9 +244,10 @@ RowStatus projectRow(const ListboxModel &table, const PointColumns &point, int r
     PointTexts texts;
     texts.longitude = table.cellUtf8(row, point.longitude);
     texts.latitude = table.cellUtf8(row, point.latitude);
-    const RowStatus status = geographicToUtm(texts, state, &zoneSet);
+    double scale = 0;
+    const RowStatus status = geographicToUtm(texts, state, &zoneSet, stretch ? &scale : nullptr);
     if (stretch && status == RowStatus::Converted && !Korvane::inPolarGrid(texts.latitudeValue))
-        stretch->add(texts.longitudeValue, texts.latitudeValue, stretchZone);
+        stretch->add(texts.longitudeValue, stretchZone, scale);
     reportRow(status, report);
     if (!keepsCells(status, report))
         setCells<3>({point.zone, point.easting, point.northing},
@@ -346,8 +349,18 @@ struct PassPiece {
     Korvane::ZoneArray zone;
     bool zoneSet = false;  // a row put its zone into `zone`
     ListboxModel::Writer writer;
-    std::vector<std::pair<int, std::string>> told;  // row, message
+    // Row and message; a message said again right after itself is kept once
+    // (a fixed zone may refuse many rows in the same words).
+    std::vector<std::pair<int, std::size_t>> told;
+    std::vector<std::string> texts;
     FixedZoneStretch stretch;
+
+    void keep(int row, const std::string &text)
+    {
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+        told.emplace_back(row, texts.size() - 1);
+    }
 };
 
 void convertPiece(ListboxModel &table, const PointColumns &point, PointSource source,
@@ -356,7 +369,7 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
     int current = piece.begin;
     const auto previous = Korvane::messageHandler();
     Korvane::setMessageHandler(
-        [&piece, &current](const std::string &text) { piece.told.emplace_back(current, text); });
+        [&piece, &current](const std::string &text) { piece.keep(current, text); });
     struct Restore {
         std::function<void(const std::string &)> handler;
         ~Restore() { Korvane::setMessageHandler(std::move(handler)); }
@@ -437,7 +450,7 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
                 beforeRow(row);
             named = row;
             if (tell)
-                tell(message);
+                tell(piece.texts[message]);
         }
     }
 }
@@ -448,14 +461,29 @@ void reprojectTable(ListboxModel &table, const PointColumns &point, PointSource 
     reprojectRows(table, point, source, INT_MAX, beforeRow);
 }
 
+namespace {
+
+bool farFromMeridian(double longitude, std::int64_t zone) noexcept
+{
+    const double d = longitude - (6 * double(zone) - 183);
+    // remainder's call only off the circle: it returns d itself on it.
+    return std::fabs(d > -180 && d < 180 ? d : std::remainder(d, 360.0)) > 6;
+}
+
+} // namespace
+
 void FixedZoneStretch::add(double longitude, double latitude, std::int64_t zone) noexcept
 {
-    const double meridian = 6 * double(zone) - 183;
-    if (!(std::fabs(std::remainder(longitude - meridian, 360.0)) > 6))
+    if (farFromMeridian(longitude, zone))
+        add(longitude, zone, Korvane::transverseMercatorScale(longitude, latitude, zone));
+}
+
+void FixedZoneStretch::add(double longitude, std::int64_t zone, double scale) noexcept
+{
+    if (!farFromMeridian(longitude, zone))
         return;
     farRows += 1;
-    largestScale =
-        std::max(largestScale, Korvane::transverseMercatorScale(longitude, latitude, zone));
+    largestScale = std::max(largestScale, scale);
 }
 
 void FixedZoneStretch::add(const FixedZoneStretch &other) noexcept

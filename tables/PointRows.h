@@ -77,6 +77,8 @@ struct FixedZoneStretch {
     double largestScale = 0;
     // Counts a point projected in `zone` (not polar) if it lies that far.
     void add(double longitude, double latitude, std::int64_t zone) noexcept;
+    // The same with the point's scale in the zone already known.
+    void add(double longitude, std::int64_t zone, double scale) noexcept;
     void add(const FixedZoneStretch &other) noexcept;
 };
 
@@ -115,9 +117,11 @@ bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double nort
 
 // geographicToUtm from the texts: sets zone, easting and northing (empty
 // unless Converted). Reports nothing. `state` as above; `projected`, when
-// given, is set when the core was asked, which sets the zone in `state`.
+// given, is set when the core was asked, which sets the zone in `state`;
+// `scale`, when given, gets the point's transverseMercatorScale in the zone
+// it was projected in (0 when polar), once Converted.
 RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state = Korvane::utmZone,
-                          bool *projected = nullptr);
+                          bool *projected = nullptr, double *scale = nullptr);
 // utmToGeographic from the texts: sets longitude and latitude (empty unless
 // Converted). Reports nothing but what the core itself says. `state` as
 // above; `zoneSet`, when given, is set when the row's zone went into

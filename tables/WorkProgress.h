@@ -89,8 +89,7 @@ public:
     {
         return [this](std::int64_t number) { m_number = number; };
     }
-    void keep(const std::string &text) { m_told.emplace_back(m_number, text); }
-    const std::vector<std::pair<std::int64_t, std::string>> &told() const noexcept { return m_told; }
+    void keep(const std::string &text);
     // Says them again on this thread, through the core's handler in force
     // here (a PassMessages), each after at(number).
     void tellAgain(const std::function<void(std::int64_t)> &at) const;
@@ -106,7 +105,9 @@ private:
     mutable std::mutex m_finishing;
     mutable std::condition_variable m_finishedChanged;
     std::int64_t m_number = 0;
-    std::vector<std::pair<std::int64_t, std::string>> m_told;
+    // Number and text; a text said again right after itself is kept once.
+    std::vector<std::pair<std::int64_t, std::size_t>> m_told;
+    std::vector<std::string> m_texts;
 };
 
 // Counts rows of a work's piece as its progress, kProgressPieceRows at a
