@@ -134,7 +134,9 @@ void Window1::PushButton1_Action()
 void Window1::PushButton2_Action()
 {
     Listbox1->commitCellEditor();
-    std::vector<ListboxModel::RowRun> runs = Listbox1->selectedRowRuns();
+    // Declared first, so that it goes last: after the reset of the table.
+    const Listbox::HeldSelection selection(*Listbox1);
+    std::vector<ListboxModel::RowRun> runs = selection.rowRuns();
     if (runs.empty())
         return;
     prepareLongPass(TableId::Entry);

@@ -17,6 +17,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -283,6 +284,7 @@ ListboxDelegate *delegateOf(const Listbox &listbox)
 Listbox::Listbox(QWidget *parent) : QTableView(parent), m_model(new ListboxModel(this))
 {
     setModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { ++m_modelResets; });
     m_model->problemForeground = QBrush(QColor(204, 0, 0));
     setItemDelegate(new ListboxDelegate(*this, *m_model));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -411,9 +413,13 @@ void Listbox::setSelected(int row, bool selected)
 
 std::vector<ListboxModel::RowRun> Listbox::selectedRowRuns() const
 {
+    return rowRunsOf(selectionModel()->selection());
+}
+
+std::vector<ListboxModel::RowRun> Listbox::rowRunsOf(const QItemSelection &selection) const
+{
     std::vector<ListboxModel::RowRun> runs;
     const int lastColumn = columnCount() - 1;
-    const QItemSelection selection = selectionModel()->selection();
     runs.reserve(std::size_t(selection.size()));  // one run per range, as a rule
     for (const QItemSelectionRange &range : selection) {
         if (range.left() == 0 && range.right() == lastColumn) {
@@ -427,6 +433,33 @@ std::vector<ListboxModel::RowRun> Listbox::selectedRowRuns() const
     }
     ListboxModel::joinRowRuns(runs, rowCount());
     return runs;
+}
+
+Listbox::HeldSelection::HeldSelection(Listbox &list)
+    : m_list(list), m_ranges(list.selectionModel()->selection()),
+      m_resetsBefore(list.m_modelResets)
+{
+}
+
+Listbox::HeldSelection::~HeldSelection()
+{
+    // A thread costs more than freeing a few ranges.
+    constexpr qsizetype kFreedElsewhere = 1024;
+    if (m_list.m_modelResets == m_resetsBefore || m_ranges.size() < kFreedElsewhere)
+        return;
+    if (m_list.m_freeing.joinable())
+        m_list.m_freeing.join();  // the last one, long done
+    try {
+        m_list.m_freeing =
+            std::jthread([ranges = std::exchange(m_ranges, {})]() mutable { ranges.clear(); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the ranges went here, with the lambda.
+    }
+}
+
+std::vector<ListboxModel::RowRun> Listbox::HeldSelection::rowRuns() const
+{
+    return m_list.rowRunsOf(m_ranges);
 }
 
 void Listbox::focusNextControl(bool forward)

@@ -5,13 +5,16 @@
 
 #include "ListboxModel.h"
 
+#include <QItemSelection>
 #include <QString>
 #include <QTableView>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class QKeyEvent;
@@ -62,6 +65,29 @@ public:
     // The selected rows as runs of neighbours, from the top, read from the
     // selection in one pass (isSelected row by row costs a pass each).
     std::vector<ListboxModel::RowRun> selectedRowRuns() const;
+
+    // The selection of a command that deletes it, held while the command
+    // runs. A selection of many ranges (every other row of a million: two
+    // persistent indexes each) costs the window's thread about as much to
+    // free as the delete itself. Once the model has been reset, which leaves
+    // every one of those indexes invalid and out of the model's reach, this
+    // object lets them go on a thread of their own; without a reset (a few
+    // runs removed one by one) they go here, as usual.
+    class HeldSelection {
+    public:
+        explicit HeldSelection(Listbox &list);
+        ~HeldSelection();
+        HeldSelection(const HeldSelection &) = delete;
+        HeldSelection &operator=(const HeldSelection &) = delete;
+
+        // selectedRowRuns of the selection held.
+        std::vector<ListboxModel::RowRun> rowRuns() const;
+
+    private:
+        Listbox &m_list;
+        QItemSelection m_ranges;
+        std::uint64_t m_resetsBefore;
+    };
 
     // Opens the editor of a cell, with its text selected.
     void editCell(int row, int column);
@@ -134,5 +160,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    std::vector<ListboxModel::RowRun> rowRunsOf(const QItemSelection &selection) const;
+
     ListboxModel *m_model;
+    std::uint64_t m_modelResets = 0;
+    std::jthread m_freeing;  // the last held selection let go of
 };
