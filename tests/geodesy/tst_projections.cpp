@@ -453,6 +453,22 @@ private slots:
             QVERIFY(!Korvane::ll2utm(lon, 0, e, n, zone));
         QCOMPARE(messages.size(), std::size_t(3));
         messages.clear();
+        // Each refusal names its own zone and its own words, right after one
+        // that named others.
+        for (const std::int64_t number : {27, 26}) {
+            Korvane::ZoneArray other{0, number, 0};
+            QVERIFY(!Korvane::ll2utm(6.0 * double(number) - 183 + 70, 0, e, n, other));
+        }
+        double farLon = kUnwritten, farLat = kUnwritten;
+        QVERIFY(!Korvane::utm2ll(500000 + 1.01 * reach, 0, farLon, farLat, typedZone(26)));
+        QCOMPARE(messages, (std::vector<std::string>{
+            "Points more than 10,180 km from the central meridian of zone 27 cannot be "
+            "projected in that zone.",
+            "Points more than 10,180 km from the central meridian of zone 26 cannot be "
+            "projected in that zone.",
+            "Eastings and northings more than 10,180 km from the central meridian of zone 26, "
+            "or beyond its opposite equator, cannot be converted."}));
+        messages.clear();
 
         // The equator beyond 90 degrees is the mapping's cut (north and south
         // of the meridian's far half at once): the sweep steps over it.
