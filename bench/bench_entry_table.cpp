@@ -1,11 +1,15 @@
 // A datum change over a million rows of the entry table, geographic and UTM,
-// against the bare projections and against the same conversions reading and
-// writing plain strings instead of cells, measured in the same run.
+// on one thread, against the bare projections and against the same
+// conversions reading and writing plain strings instead of cells, measured in
+// the same run (bench_zones times the pass on every core).
 #include "GuiBenchMain.h"
 #include "Korvane.h"
 #include "Window1.h"
 #include "Listbox.h"
 #include "NumberText.h"
+#include "Parallel.h"
+#include "VectorState.h"
+#include "WindowScripts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +17,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QRadioButton>
+#include <QUndoStack>
 
 #include <malloc.h>
 
@@ -70,8 +75,11 @@ Window1 &window(bool utm)
 {
     static Window1 *w = nullptr;
     static int filledAs = -1;
-    if (!w)
+    if (!w) {
+        static QuietServices quiet;  // the pass timed without its dialog
+        UiServices::install(&quiet);
         w = new Window1;
+    }
     if (filledAs != int(utm)) {
         Listbox &list = *w->Listbox1;
         list.deleteAllRows();
@@ -118,6 +126,7 @@ void BM_BareForward(benchmark::State &state)
         double sum = 0;
         for (const Point &p : all) {
             double easting, northing;
+            cleanVectorState();  // as the program's conversions do
             Korvane::ll2utm(p.longitude, p.latitude, easting, northing, zone);
             sum += easting + northing;
         }
@@ -135,6 +144,7 @@ void BM_BareInverse(benchmark::State &state)
             Korvane::ZoneArray zone = Korvane::zoneArrayFromSigned(p.zone);
             zone[1] = Korvane::zoneNumber(p.zone);
             double longitude, latitude;
+            cleanVectorState();
             Korvane::utm2ll(p.easting, p.northing, longitude, latitude, zone);
             sum += longitude + latitude;
         }
@@ -158,6 +168,7 @@ void BM_StringsForward(benchmark::State &state)
             const double longitude = textToNumber(longitudes[i]);
             const double latitude = textToNumber(latitudes[i]);
             double easting, northing;
+            cleanVectorState();
             Korvane::ll2utm(longitude, latitude, easting, northing, zone);
             out[3 * i] = std::to_string(Korvane::signedZone(zone[1], latitude));
             out[3 * i + 1] = text(easting);
@@ -182,6 +193,7 @@ void BM_StringsInverse(benchmark::State &state)
             const Korvane::ZoneArray zone =
                 Korvane::zoneArrayFromSigned(Korvane::truncateToInt64(textToNumber(zones[i])));
             double longitude = 0, latitude = 0;
+            cleanVectorState();
             Korvane::utm2ll(textToNumber(eastings[i]), textToNumber(northings[i]), longitude,
                             latitude, zone);
             out[2 * i] = text(longitude);
@@ -222,30 +234,37 @@ void cellsOnly(benchmark::State &state, bool utm)
 void BM_CellsOnlyGeographic(benchmark::State &state) { cellsOnly(state, false); }
 void BM_CellsOnlyUtm(benchmark::State &state) { cellsOnly(state, true); }
 
-void BM_DatumChangeGeographic(benchmark::State &state)
+// Each iteration changes the datum, so that every row is rewritten: on one
+// thread as the floors run (argument 1), and on every core (0).
+void datumChange(benchmark::State &state, bool utm)
 {
-    Window1 &w = window(false);
-    for (auto _ : state)
-        w.PopupMenu1_Change();
+    Window1 &w = window(utm);
+    Parallel::setThreads(int(state.range(0)));
+    state.SetLabel(state.range(0) == 1 ? "1 thread"
+                                       : std::to_string(Parallel::threads()) + " threads");
+    for (auto _ : state) {
+        w.PopupMenu1->setCurrentIndex(1 - w.PopupMenu1->currentIndex());  // the pass runs
+        state.PauseTiming();
+        w.undoStack->clear();
+        state.ResumeTiming();
+    }
+    Parallel::setThreads(0);
+    w.PopupMenu1->setCurrentIndex(0);
+    w.undoStack->clear();
     record(state);
 }
 
-void BM_DatumChangeUtm(benchmark::State &state)
-{
-    Window1 &w = window(true);
-    for (auto _ : state)
-        w.PopupMenu1_Change();
-    record(state);
-}
+void BM_DatumChangeGeographic(benchmark::State &state) { datumChange(state, false); }
+void BM_DatumChangeUtm(benchmark::State &state) { datumChange(state, true); }
 
 BENCHMARK(BM_BareForward)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringsForward)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellsOnlyGeographic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DatumChangeGeographic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatumChangeGeographic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_BareInverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringsInverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellsOnlyUtm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DatumChangeUtm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatumChangeUtm)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Collects ns per row of every run for the ratios printed at the end.
 class Ratios : public benchmark::ConsoleReporter {
@@ -255,8 +274,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const auto it = run.counters.find("ns_per_row");
-            if (it != run.counters.end())
-                m_ns[run.benchmark_name()] = it->second.value * 1e9;
+            // The pass on one thread, against the floors.
+            if (it != run.counters.end() && run.run_name.args != "0")
+                m_ns[run.run_name.function_name] = it->second.value * 1e9;
         }
     }
     void Finalize() override

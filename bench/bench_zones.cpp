@@ -54,18 +54,6 @@ std::string text(double value)
     return std::string(buffer, numberToChars(value, buffer));
 }
 
-// The cost sentence after Fixed goes nowhere.
-class QuietServices final : public UiServices {
-public:
-    void message(const QString &) override {}
-    bool question(const QString &) override { return true; }
-    QString openFile(const FileType &) override { return {}; }
-    QString saveFile(const FileType &, const QString &) override { return {}; }
-    SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Discard; }
-    // The pass is timed without a dialog: the window's thread just waits.
-    void watchWork(const QString &, WorkProgress &progress) override { progress.waitFinished(); }
-};
-
 // A window whose entry table holds a million typed points, geographic entry.
 Window1 &tableWindow()
 {
