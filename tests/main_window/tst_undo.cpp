@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -270,7 +271,7 @@ void TestUndo::undoRedoEachStep_data()
 {
     QTest::addColumn<QString>("step");
     for (const char *step : {"cell edit", "add row", "delete rows", "delete every other row",
-                             "paste", "check box", "datum pass", "datum pass from UTM",
+                             "delete a block clicked row by row", "paste", "check box", "datum pass", "datum pass from UTM",
                              "fixed zone", "fixed zone refused", "variable zone", "new", "open",
                              "import", "fixed zone on parsed file"})
         QTest::addRow("%s", step) << QString::fromLatin1(step);
@@ -285,7 +286,8 @@ void TestUndo::undoRedoEachStep()
     typeGeographicRow(*w, QStringLiteral("-114"), QStringLiteral("0"));
     typeGeographicRow(*w, QStringLiteral("12.5"), QStringLiteral("55.7"));
     leaveEditor(*w);
-    if (step.startsWith(QLatin1String("delete every other"))) {
+    if (step.startsWith(QLatin1String("delete every other"))
+        || step.startsWith(QLatin1String("delete a block"))) {
         w->Listbox1->selectAllRows();
         trigger(QStringLiteral("EditCut"));
         fillRows(3000);
@@ -316,6 +318,19 @@ void TestUndo::undoRedoEachStep()
         w->Listbox1->setFocus();
         QTest::keyClick(w->Listbox1, Qt::Key_Delete);
         QCOMPARE(w->Listbox1->rowCount(), 1500);
+    } else if (step == QLatin1String("delete a block clicked row by row")) {
+        // A range for each row but one run: the rows go without a reset, and
+        // the many ranges held meanwhile go with them.
+        for (int r = 100; r < 1300; ++r)
+            w->Listbox1->setSelected(r, true);
+        const QString above = w->Listbox1->cell(99, 2), below = w->Listbox1->cell(1300, 2);
+        QVERIFY(below != w->Listbox1->cell(100, 2));
+        w->Listbox1->setFocus();
+        QTest::keyClick(w->Listbox1, Qt::Key_Delete);
+        QCOMPARE(w->Listbox1->rowCount(), 1800);
+        QCOMPARE(w->Listbox1->cell(99, 2), above);
+        QCOMPARE(w->Listbox1->cell(100, 2), below);
+        QVERIFY(!w->Listbox1->selectionModel()->hasSelection());
     } else if (step == QLatin1String("paste")) {
         QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4\n"));
         w->Listbox1->setFocus();
