@@ -17,7 +17,6 @@
 #include <QValidator>
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -447,13 +446,14 @@ Listbox::HeldSelection::~HeldSelection()
     constexpr qsizetype kFreedElsewhere = 1024;
     if (m_list.m_modelResets == m_resetsBefore || m_ranges.size() < kFreedElsewhere)
         return;
-    if (m_list.m_freeing.joinable())
-        m_list.m_freeing.join();  // the last one, long done
     try {
+        if (m_list.m_freeing.joinable())
+            m_list.m_freeing.join();  // the last one, long done
         m_list.m_freeing =
             std::jthread([ranges = std::exchange(m_ranges, {})]() mutable { ranges.clear(); });
-    } catch (const std::system_error &) {
-        // No thread to be had: the ranges went here, with the lambda.
+    } catch (...) {
+        // No thread to be had (std::system_error, or std::bad_alloc for its
+        // state): the ranges went here, with the lambda.
     }
 }
 
