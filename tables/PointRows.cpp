@@ -349,18 +349,8 @@ struct PassPiece {
     Korvane::ZoneArray zone;
     bool zoneSet = false;  // a row put its zone into `zone`
     ListboxModel::Writer writer;
-    // Row and message; a message said again right after itself is kept once
-    // (a fixed zone may refuse many rows in the same words).
-    std::vector<std::pair<int, std::size_t>> told;
-    std::vector<std::string> texts;
+    ToldMessages told;  // by row
     FixedZoneStretch stretch;
-
-    void keep(int row, const std::string &text)
-    {
-        if (texts.empty() || texts.back() != text)
-            texts.push_back(text);
-        told.emplace_back(row, texts.size() - 1);
-    }
 };
 
 void convertPiece(ListboxModel &table, const PointColumns &point, PointSource source,
@@ -369,7 +359,7 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
     int current = piece.begin;
     const auto previous = Korvane::messageHandler();
     Korvane::setMessageHandler(
-        [&piece, &current](const std::string &text) { piece.keep(current, text); });
+        [&piece, &current](const std::string &text) { piece.told.keep(current, text); });
     struct Restore {
         std::function<void(const std::string &)> handler;
         ~Restore() { Korvane::setMessageHandler(std::move(handler)); }
@@ -444,14 +434,14 @@ void reprojectRows(ListboxModel &table, const PointColumns &point, PointSource s
     for (const PassPiece &piece : pieces) {
         if (piece.zoneSet)
             Korvane::utmZone = piece.zone;
-        int named = -1;
-        for (const auto &[row, message] : piece.told) {
+        std::int64_t named = -1;
+        piece.told.forEach([&](std::int64_t row, const std::string &message) {
             if (beforeRow && row != named)
-                beforeRow(row);
+                beforeRow(int(row));
             named = row;
             if (tell)
-                tell(piece.texts[message]);
-        }
+                tell(message);
+        });
     }
 }
 
@@ -461,26 +451,11 @@ void reprojectTable(ListboxModel &table, const PointColumns &point, PointSource 
     reprojectRows(table, point, source, INT_MAX, beforeRow);
 }
 
-namespace {
-
-bool farFromMeridian(double longitude, std::int64_t zone) noexcept
+void FixedZoneStretch::add(double longitude, std::int64_t zone, double scale) noexcept
 {
     const double d = longitude - (6 * double(zone) - 183);
     // remainder's call only off the circle: it returns d itself on it.
-    return std::fabs(d > -180 && d < 180 ? d : std::remainder(d, 360.0)) > 6;
-}
-
-} // namespace
-
-void FixedZoneStretch::add(double longitude, double latitude, std::int64_t zone) noexcept
-{
-    if (farFromMeridian(longitude, zone))
-        add(longitude, zone, Korvane::transverseMercatorScale(longitude, latitude, zone));
-}
-
-void FixedZoneStretch::add(double longitude, std::int64_t zone, double scale) noexcept
-{
-    if (!farFromMeridian(longitude, zone))
+    if (!(std::fabs(d > -180 && d < 180 ? d : std::remainder(d, 360.0)) > 6))
         return;
     farRows += 1;
     largestScale = std::max(largestScale, scale);

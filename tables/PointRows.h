@@ -75,9 +75,8 @@ const char *pointCellProblem(const ListboxModel &table, const PointColumns &poin
 struct FixedZoneStretch {
     std::int64_t farRows = 0;
     double largestScale = 0;
-    // Counts a point projected in `zone` (not polar) if it lies that far.
-    void add(double longitude, double latitude, std::int64_t zone) noexcept;
-    // The same with the point's scale in the zone already known.
+    // Counts a point projected in `zone` (not polar) if it lies that far;
+    // `scale` is its Korvane::transverseMercatorScale there.
     void add(double longitude, std::int64_t zone, double scale) noexcept;
     void add(const FixedZoneStretch &other) noexcept;
 };

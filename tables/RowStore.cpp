@@ -172,6 +172,15 @@ namespace {
 
 constexpr std::size_t kFirstBlock = 64 * 1024;
 constexpr std::size_t kLargestBlock = 8 * 1024 * 1024;
+
+// Whether blocks whose records take `used` bytes, `waste` of them no longer
+// in use, are worth compacting. Against what the records take, not against
+// the blocks' room: a large last block barely begun would hide any amount
+// of waste.
+bool wasteful(std::size_t waste, std::size_t used) noexcept
+{
+    return waste > kFirstBlock && waste > used / 2;
+}
 constexpr unsigned kManyColumns = 63;  // in the header: the count follows
 // The header's top bits: the width code of the cell ends (0 to 2), or this,
 // for a table's usual row: short, with only its first box ticked, so that it
@@ -927,7 +936,7 @@ void RowStore::ownBorrowedRecords(const RowStore &lender, const WorkProgress *pr
         else
             waste -= std::min(waste, bytes);
     }
-    if (!(waste > kFirstBlock && waste > kept / 2))
+    if (!wasteful(waste, kept))
         return;
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         if (progress && row % std::size_t(kProgressPieceRows) == 0)
@@ -956,20 +965,18 @@ bool RowStore::compactIfWasteful()
 {
     if (m_borrows)
         return false;
-    // Waste against what the records take, not against the blocks' room: a
-    // large last block barely begun would hide any amount of waste.
-    const auto wasteful = [this] {
+    const auto wastesMuch = [this] {
         std::size_t used = 0;
         for (const auto &block : m_blocks)
             used += block->used;
-        return m_waste > kFirstBlock && m_waste > used / 2;
+        return wasteful(m_waste, used);
     };
-    if (!wasteful())
+    if (!wastesMuch())
         return false;
     // A pass that rewrote every row of some blocks left them with no live
     // record: those go without a copy, which may be enough.
     dropDeadBlocks();
-    if (wasteful())
+    if (wastesMuch())
         compact();
     return true;
 }

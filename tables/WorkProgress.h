@@ -16,6 +16,30 @@
 inline constexpr std::size_t kProgressPieceBytes = std::size_t(1) << 20;
 inline constexpr int kProgressPieceRows = 1 << 15;
 
+// The core's messages, each with the line or row it belongs to, in order. A
+// text said again right after itself is kept once: a pass may refuse many
+// rows in the same words.
+class ToldMessages {
+public:
+    void keep(std::int64_t number, const std::string &text)
+    {
+        if (m_texts.empty() || m_texts.back() != text)
+            m_texts.push_back(text);
+        m_told.emplace_back(number, m_texts.size() - 1);
+    }
+    // f(number, text) for each, in order.
+    template<class F>
+    void forEach(F &&f) const
+    {
+        for (const auto &[number, text] : m_told)
+            f(number, m_texts[text]);
+    }
+
+private:
+    std::vector<std::pair<std::int64_t, std::size_t>> m_told;
+    std::vector<std::string> m_texts;
+};
+
 // What the work and the window share. advance() and cancelled() are a relaxed
 // atomic each: call them once per piece, not once per row.
 class WorkProgress {
@@ -89,7 +113,7 @@ public:
     {
         return [this](std::int64_t number) { m_number = number; };
     }
-    void keep(const std::string &text);
+    void keep(const std::string &text) { m_told.keep(m_number, text); }
     // Says them again on this thread, through the core's handler in force
     // here (a PassMessages), each after at(number).
     void tellAgain(const std::function<void(std::int64_t)> &at) const;
@@ -105,9 +129,7 @@ private:
     mutable std::mutex m_finishing;
     mutable std::condition_variable m_finishedChanged;
     std::int64_t m_number = 0;
-    // Number and text; a text said again right after itself is kept once.
-    std::vector<std::pair<std::int64_t, std::size_t>> m_told;
-    std::vector<std::string> m_texts;
+    ToldMessages m_told;
 };
 
 // Counts rows of a work's piece as its progress, kProgressPieceRows at a

@@ -104,14 +104,14 @@ void QtUiServices::watchWork(const QString &name, WorkProgress &progress)
         }
         if (dialog && !dialog->wasCanceled()) {
             // Work of unknown length: a bar that moves to and fro.
-            const std::int64_t lead = progress.leadInTotal();
-            const std::int64_t total = progress.total() + lead;
-            if (progress.total() <= 0)
+            // A lead-in (a recovery copy first) stands ahead of the rows.
+            const std::int64_t lead = progress.leadInTotal(), rows = progress.total();
+            if (rows <= 0)
                 dialog->setRange(0, 0);
             else
                 dialog->setValue(int((std::min(progress.leadInDone(), lead)
-                                      + std::min(progress.done(), total - lead))
-                                     * kSteps / total));
+                                      + std::min(progress.done(), rows))
+                                     * kSteps / (lead + rows)));
         }
         // Until the dialog stands in front, the user's clicks and keys wait:
         // the work reads what they would change.

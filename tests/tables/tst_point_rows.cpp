@@ -539,7 +539,8 @@ private slots:
                 if (row >= scattered.firstRow && lon.ok() && lat.ok()
                     && !Korvane::inPolarGrid(lat.value)
                     && !table.cellUtf8(row, scattered.easting).empty())
-                    outcome.expected.add(lon.value, lat.value, 19);
+                    outcome.expected.add(lon.value, 19, Korvane::transverseMercatorScale(
+                                                            lon.value, lat.value, 19));
             }
             outcome.state = Korvane::saveState();
             return outcome;
