@@ -271,9 +271,10 @@ void TestUndo::undoRedoEachStep_data()
 {
     QTest::addColumn<QString>("step");
     for (const char *step : {"cell edit", "add row", "delete rows", "delete every other row",
-                             "delete a block clicked row by row", "paste", "check box", "datum pass", "datum pass from UTM",
-                             "fixed zone", "fixed zone refused", "variable zone", "new", "open",
-                             "import", "fixed zone on parsed file"})
+                             "delete a block clicked row by row", "paste", "check box",
+                             "datum pass", "datum pass from UTM", "fixed zone",
+                             "fixed zone refused", "variable zone", "new", "open", "import",
+                             "fixed zone on parsed file"})
         QTest::addRow("%s", step) << QString::fromLatin1(step);
 }
 
