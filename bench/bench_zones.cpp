@@ -1,7 +1,8 @@
 // The zone commands and the zone map at size: the datum pass, "Fixed" and
 // "Variable" over a million rows of the entry table, each a change of every
 // row (the datum alternates, Fixed starts from Variable and Variable from
-// Fixed), on one thread and on every core in the same run; and a frame of the
+// Fixed), on one thread and on every core in the same run, against what the
+// cores give to the bare projection in that run; and a frame of the
 // zone map while its scroll bars move across a 2400 x 1200 picture against a
 // bare copy of the visible part of the picture.
 #include "GuiBenchMain.h"
@@ -11,6 +12,7 @@
 #include "NumberText.h"
 #include "Parallel.h"
 #include "UiServices.h"
+#include "VectorState.h"
 #include "WorkProgress.h"
 #include "WindowScripts.h"
 
@@ -32,6 +34,7 @@
 
 #include <malloc.h>
 
+#include <array>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -160,6 +163,38 @@ void BM_Variable(benchmark::State &state)
     state.counters["heap_bytes_per_row"] = (double(heapInUse()) - double(before)) / kRows;
 }
 
+// What the cores themselves give: the bare projection of the table's points,
+// in memory written beforehand, split into pieces as a pass splits its rows,
+// on one thread and on every core. Two cores of a shared machine seldom run
+// twice as fast as one; a pass can scale no better than this.
+void BM_BareProjection(benchmark::State &state)
+{
+    static const std::vector<std::array<double, 2>> points = [] {
+        std::mt19937_64 random(1987);
+        std::uniform_real_distribution<double> longitude(-180, 180), latitude(-80, 84);
+        std::vector<std::array<double, 2>> all(kRows);
+        for (auto &p : all)
+            p = {longitude(random), latitude(random)};
+        return all;
+    }();
+    std::vector<std::array<double, 2>> out(kRows, {0, 0});
+    Korvane::selectDatum(0);  // as the table's passes run
+    setThreads(state);
+    const std::size_t pieces = Parallel::threads() > 1 ? Parallel::piecesFor(kRows, 1024) : 1;
+    for (auto _ : state) {
+        Parallel::forEach(pieces, [&](std::size_t i) {
+            Korvane::ZoneArray zone{};
+            for (std::size_t row = kRows * i / pieces; row < kRows * (i + 1) / pieces; ++row) {
+                cleanVectorState();  // as the program's conversions do
+                Korvane::ll2utm(points[row][0], points[row][1], out[row][0], out[row][1], zone);
+            }
+        });
+        benchmark::DoNotOptimize(out.data());
+    }
+    Parallel::setThreads(0);
+    rowRate(state);
+}
+
 // The map: a 2400 x 1200 picture of fine detail (no flat areas to favour a
 // codec or a blit), shown on the zone map tab at the design size.
 struct Map {
@@ -229,6 +264,7 @@ void BM_BareBlit(benchmark::State &state)
     benchmark::DoNotOptimize(target.bits());
 }
 
+BENCHMARK(BM_BareProjection)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_DatumPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Fixed)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Variable)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
@@ -252,15 +288,23 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const char *pass : {"BM_DatumPass", "BM_Fixed", "BM_Variable"}) {
+        const std::string bareOne = named("BM_BareProjection/1/");
+        const std::string bareAll = named("BM_BareProjection/0/");
+        const double scaling =
+            bareOne.empty() || bareAll.empty() ? 0 : m_wall[bareAll] / m_wall[bareOne];
+        for (const char *pass : {"BM_BareProjection", "BM_DatumPass", "BM_Fixed", "BM_Variable"}) {
             const std::string one = named(std::string(pass) + "/1/");
             const std::string all = named(std::string(pass) + "/0/");
             if (one.empty() || all.empty())
                 continue;
-            std::printf("%-13s over %d rows: %6.1f ms wall (%6.1f ms CPU) on %d threads = %.2fx "
+            std::printf("%-15s over %d rows: %6.1f ms wall (%6.1f ms CPU) on %d threads = %.2fx "
                         "the wall time on one thread (%6.1f ms wall, %6.1f ms CPU)\n",
                         pass + 3, kRows, m_wall[all], m_ms[all], Parallel::threads(),
                         m_wall[all] / m_wall[one], m_wall[one], m_ms[one]);
+            if (scaling > 0 && one != bareOne)
+                std::printf("%-15s floor on every core, its one-thread time x the bare "
+                            "projection's ratio: %6.1f ms; the pass takes %.2fx that\n",
+                            "", m_wall[one] * scaling, m_wall[all] / (m_wall[one] * scaling));
         }
         if (m_ms.count("BM_MapFrame") && m_ms.count("BM_BareBlit"))
             std::printf("Zone map frame: %.3f ms = %.1fx a bare copy of the visible part "
