@@ -58,6 +58,9 @@ LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &poi
     };
     const auto pieces = overRowPieces<Piece>(*table, point.firstRow, [&](int begin, int end,
                                                                          Piece &piece) {
+        // Gathered here and stored once: pieces side by side share cache
+        // lines, and a store per row would pass them between the cores.
+        Piece own;
         for (int row = begin; row < end; ++row) {
             // Rows without a longitude are no points: they span no zone.
             const CoordinateText::Number read = CoordinateText::readNumber(
@@ -65,14 +68,15 @@ LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &poi
             if (!read.ok())
                 continue;
             const double longitude = Korvane::reduceLongitude(read.value);
-            if (!piece.any) {
-                piece.range.min = piece.range.max = longitude;
-                piece.any = true;
+            if (!own.any) {
+                own.range.min = own.range.max = longitude;
+                own.any = true;
             } else {
-                piece.range.min = std::min(piece.range.min, longitude);
-                piece.range.max = std::max(piece.range.max, longitude);
+                own.range.min = std::min(own.range.min, longitude);
+                own.range.max = std::max(own.range.max, longitude);
             }
         }
+        piece = own;
     });
     bool first = true;
     for (const Piece &piece : pieces) {

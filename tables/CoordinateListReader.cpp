@@ -60,7 +60,7 @@ bool zoneOfLine(std::string_view line, bool zoneFirst, std::array<std::string_vi
 // One piece of the data lines, read on any thread into rows of its own. The
 // core's messages are kept with their line numbers, to be told in order
 // when the pieces are joined.
-struct Piece {
+struct alignas(Parallel::kPieceAlignment) Piece {
     std::string_view text;
     // First pass: what the pieces before need to know of this one.
     std::int64_t lines = 0;

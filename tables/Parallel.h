@@ -24,6 +24,13 @@ void setThreads(int count) noexcept;
 // the calls not yet begun by then are skipped.
 void forEach(std::size_t count, const std::function<void(std::size_t)> &work);
 
+// What a thread writes row by row for its piece (counts, its zone, its rows'
+// index) is best on cache lines no other piece's thread writes: otherwise the
+// line goes back and forth between the cores at every row, and two threads
+// run slower than one. A piece's state aligned so (alignas) takes lines of its
+// own, two at a time, as the cores fetch them in pairs.
+inline constexpr std::size_t kPieceAlignment = 128;
+
 // About `pieces` pieces of `text`, each ending just after a line ending (the
 // last at the end of the text): no line is cut, and CR LF stays together.
 std::vector<std::string_view> cutAtLines(std::string_view text, std::size_t pieces);

@@ -338,7 +338,7 @@ namespace {
 
 // Rows begin to end - 1 of a pass, converted on one thread with a zone and a
 // message handler of their own.
-struct PassPiece {
+struct alignas(Parallel::kPieceAlignment) PassPiece {
     PassPiece(ListboxModel &table, int beginRow, int endRow, const Korvane::ZoneArray &start)
         : begin(beginRow), end(endRow), zone(start), writer(table)
     {

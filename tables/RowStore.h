@@ -4,6 +4,8 @@
 // table without its text being copied.
 #pragma once
 
+#include "Parallel.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -219,9 +221,12 @@ public:
 
 private:
     friend class RowStore;
-    RowStore m_taken;
-    RowStore m_kept;                        // compacting: the rows kept, in blocks of their own
-    std::vector<Ref> m_index;   // else: the rows kept, their records where they are
+    // The rows taken and the rows kept are written on two threads at once.
+    alignas(Parallel::kPieceAlignment) RowStore m_taken;
+    // compacting: the rows kept, in blocks of their own
+    alignas(Parallel::kPieceAlignment) RowStore m_kept;
+    // else: the rows kept, their records where they are
+    alignas(Parallel::kPieceAlignment) std::vector<Ref> m_index;
     std::size_t m_rows = 0;
     std::size_t m_bytes = 0;  // of the records taken
     bool m_all = false;       // every row: the store itself is what is taken

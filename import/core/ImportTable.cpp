@@ -67,7 +67,7 @@ private:
 };
 
 // Preview rows [begin, end), converted on any thread into rows of their own.
-struct Piece {
+struct alignas(Parallel::kPieceAlignment) Piece {
     int begin = 0;
     int end = 0;
     std::int64_t rows = 0;  // how many it makes

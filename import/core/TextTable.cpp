@@ -216,7 +216,7 @@ namespace {
 // A piece of the text cut at line boundaries: the first pass tells what the
 // pieces after it need (its lines, delimiter and widest line), the second
 // builds its rows.
-struct Piece {
+struct alignas(Parallel::kPieceAlignment) Piece {
     std::string_view text;
     std::int64_t lines = 0;
     Delimiter delimiter = Delimiter::None;  // of its last line that had one
