@@ -161,6 +161,7 @@ void RecoveryWriter::start(bool sliced)
     m_buffer.assign(m_header.constData(), std::size_t(m_header.size()));
     m_row = 0;
     m_busy = true;
+    m_failed = false;
     if (sliced)
         scheduleSlice();
 }
@@ -180,8 +181,10 @@ void RecoveryWriter::scheduleSlice()
             }
             m_committing = false;
             m_busy = false;
-            if (!m_commit.get())
+            if (!m_commit.get()) {
                 abort();
+                m_failed = true;
+            }
             return;
         }
         if (m_busy && slice(kSliceMs) && m_busy)
@@ -199,7 +202,8 @@ bool RecoveryWriter::finish(WorkProgress *progress)
     if (m_committing) {
         m_committing = false;
         m_busy = false;
-        return m_commit.get();
+        m_failed = !m_commit.get();
+        return !m_failed;
     }
     return m_busy && slice(-1, progress) && !m_busy;
 }
@@ -259,6 +263,7 @@ bool RecoveryWriter::slice(int budgetMs, WorkProgress *progress)
     if (!ok) {
         // A full disk or a size limit: this copy is given up, the last stays.
         abort();
+        m_failed = true;
         return false;
     }
     return true;
@@ -300,6 +305,10 @@ void Window1::writeRecoveryCopies(bool now, bool inPass)
             continue;
         }
         pending = true;
+        // A copy the disk refused is tried again at the next tick, while
+        // the last complete one stays.
+        if (m_writers[i] && m_writers[i]->failed())
+            m_copyDue[i] = true;
         if (m_writers[i] && m_writers[i]->busy()) {
             if (!now)
                 continue;  // due again when it is done

@@ -34,6 +34,9 @@ public:
     // Drops the copy being written; the last complete one stays.
     void abort();
     bool busy() const { return m_busy; }
+    // The last copy begun was given up on an error (a full disk, a size
+    // limit), not by abort(): it is due again even if nothing changed.
+    bool failed() const { return m_failed; }
     // Every row is written; the copy is being moved into place.
     bool committing() const { return m_committing; }
 
@@ -64,5 +67,6 @@ private:
     bool m_busy = false;
     bool m_scheduled = false;
     bool m_committing = false;  // the last step runs on a thread of its own
+    bool m_failed = false;
     std::future<bool> m_commit;
 };

@@ -821,6 +821,22 @@ void TestUndo::recoveryCopyFollowsUnsavedWork()
     file.close();
     QCOMPARE(QDir(recoveryFolder()).entryList({ours}, QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(copy).fileName()});
+    // Outside a pass too; and the copy the disk refused is written at the
+    // next try, though nothing changed since.
+    typeGeographicRow(*w, QStringLiteral("-73"), QStringLiteral("-36"));
+    leaveEditor(*w);
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    w->writeRecoveryCopies(true);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll() == last, "the last copy stays as it was");
+    file.close();
+    w->writeRecoveryCopies(true);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().contains("\t-73\t-36\t"), "the refused copy is written again");
+    file.close();
 
     // Saved: the copy goes, and the user's file is the only one written.
     const QString saved = dir->filePath(QStringLiteral("mine.txt"));
