@@ -57,15 +57,6 @@ std::string text(double value)
     return std::string(buffer, numberToChars(value, buffer));
 }
 
-// Between two timed passes: the undo history goes (its records with it), and
-// the 30-second recovery timer stops, so that a recovery copy it starts now
-// and then never runs beside a timed pass.
-void settle(Window1 &w)
-{
-    w.undoStack->clear();
-    w.recoveryTimer->stop();
-}
-
 // A window whose entry table holds a million typed points, geographic entry.
 Window1 &tableWindow()
 {
@@ -89,7 +80,7 @@ Window1 &tableWindow()
         Korvane::npts = kRows;
         window->TabPanel1->setCurrentIndex(0);
         window->_UTMZoneVariable_Action();  // every row with its UTM cells
-        settle(*window);
+        window->undoStack->clear();
         std::printf("entry table of %d rows: %.1f bytes per row on the heap\n", kRows,
                     double(heapInUse() - before) / kRows);
         return window;
@@ -120,7 +111,7 @@ void BM_DatumPass(benchmark::State &state)
         datum = 1 - datum;
         w.PopupMenu1->setCurrentIndex(datum);  // the pass runs on the change
         state.PauseTiming();
-        settle(w);
+        w.undoStack->clear();
         state.ResumeTiming();
     }
     if (datum != 0)
@@ -141,7 +132,7 @@ void BM_Fixed(benchmark::State &state)
         state.PauseTiming();
         fixed = fixed && Korvane::FixedUTMZone;
         w._UTMZoneVariable_Action();
-        settle(w);
+        w.undoStack->clear();
         state.ResumeTiming();
     }
     Parallel::setThreads(0);
@@ -159,11 +150,11 @@ void BM_Variable(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         chooseFixed(w);
-        settle(w);
+        w.undoStack->clear();
         state.ResumeTiming();
         w._UTMZoneVariable_Action();
         state.PauseTiming();
-        settle(w);
+        w.undoStack->clear();
         state.ResumeTiming();
     }
     Parallel::setThreads(0);
