@@ -453,9 +453,8 @@ void reprojectTable(ListboxModel &table, const PointColumns &point, PointSource 
 
 void FixedZoneStretch::add(double longitude, std::int64_t zone, double scale) noexcept
 {
-    const double d = longitude - (6 * double(zone) - 183);
-    // remainder's call only off the circle: it returns d itself on it.
-    if (!(std::fabs(d > -180 && d < 180 ? d : std::remainder(d, 360.0)) > 6))
+    // The difference from the meridian on the circle, as the projection takes it.
+    if (!(std::fabs(Korvane::reduceLongitude(longitude - (6 * double(zone) - 183))) > 6))
         return;
     farRows += 1;
     largestScale = std::max(largestScale, scale);

@@ -9,6 +9,7 @@
 #include "UTMZoneDialog.h"
 #include "Korvane.h"
 #include "Window1.h"
+#include "FileSizeLimit.h"
 #include "KorvaneStateGuard.h"
 #include "ModalHelper.h"
 #include "PromptWatch.h"
@@ -34,13 +35,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -1067,15 +1066,11 @@ void TestFileCommands::saveUnderFileSizeLimit()
     const QString out = writeFile(QStringLiteral("out.txt"), old);
     const QStringList filesBefore = QDir(dir->path()).entryList(QDir::Files);
 
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 64 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    save(item, out);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.set());
+        save(item, out);
+    }
 
     QCOMPARE(ui->messages.size(), 1);
     const QString &message = ui->messages[0];

@@ -12,6 +12,7 @@
 #include "SelectDatumDialog.h"
 #include "Window1.h"
 
+#include "FileSizeLimit.h"
 #include "KorvaneStateGuard.h"
 #include "ModalHelper.h"
 #include "ScriptedUiServices.h"
@@ -37,7 +38,6 @@
 #include <csignal>
 #include <functional>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -580,24 +580,19 @@ void TestUndo::askBeforeReplacing()
             || (choice == UiServices::SaveChoice::Save && !saveFails)))
         whenModal<SelectDatumDialog>([](SelectDatumDialog *d) { QTest::keyClick(d, Qt::Key_Return); });
 
-    rlimit previous{};
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous);
-    if (saveFails && !saveCancelled) {
-        rlimit limited = previous;
-        limited.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &limited);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (saveFails && !saveCancelled)
+            limit.emplace(8);
+        if (command == QLatin1String("close"))
+            w->close();
+        else if (command == QLatin1String("exit"))
+            trigger(QStringLiteral("FileQuit"));
+        else if (command == QLatin1String("new"))
+            trigger(QStringLiteral("FileNew"));
+        else
+            trigger(QStringLiteral("FileOpen"));
     }
-    if (command == QLatin1String("close"))
-        w->close();
-    else if (command == QLatin1String("exit"))
-        trigger(QStringLiteral("FileQuit"));
-    else if (command == QLatin1String("new"))
-        trigger(QStringLiteral("FileNew"));
-    else
-        trigger(QStringLiteral("FileOpen"));
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
 
     const QStringList asked = unsaved ? QStringList{QStringLiteral("Save changes to \"list.txt\"?")}
                                       : QStringList{};
@@ -804,15 +799,11 @@ void TestUndo::recoveryCopyFollowsUnsavedWork()
     const QByteArray last = file.readAll();
     file.close();
     const QList<QStringList> beforeLimited = rowsOf(*w->Listbox1);
-    rlimit previous{};
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limited = previous;
-    limited.rlim_cur = 8;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    w->PopupMenu1->setCurrentIndex(0);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit limit(8);
+        QVERIFY(limit.set());
+        w->PopupMenu1->setCurrentIndex(0);
+    }
     QCOMPARE(w->PopupMenu1->currentIndex(), 0);
     QVERIFY2(ui->workLeadIns.value(ui->workLeadIns.size() - 1) > 0, "the copy was begun");
     QVERIFY2(rowsOf(*w->Listbox1) != beforeLimited, "the pass ran");
@@ -825,11 +816,11 @@ void TestUndo::recoveryCopyFollowsUnsavedWork()
     // next try, though nothing changed since.
     typeGeographicRow(*w, QStringLiteral("-73"), QStringLiteral("-36"));
     leaveEditor(*w);
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limited);
-    w->writeRecoveryCopies(true);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit limit(8);
+        QVERIFY(limit.set());
+        w->writeRecoveryCopies(true);
+    }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(file.readAll() == last, "the last copy stays as it was");
     file.close();
