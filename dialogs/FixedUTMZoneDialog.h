@@ -18,8 +18,8 @@ class QPushButton;
 
 // Smallest and largest longitude of the table's points, checked or not, each
 // taken on the circle ([-180, 180): 180 is -180, zone 1); both 0 when it has
-// none, or when there is no table (the zone map is shown). A cell without a
-// number counts as longitude 0.
+// none, or when there is no table (the zone map is shown). A row whose cell
+// reads as no longitude is no point.
 struct LongitudeRange {
     double min = 0;
     double max = 0;

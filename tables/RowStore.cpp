@@ -276,6 +276,27 @@ unsigned widthCode(std::size_t textBytes) noexcept
     return textBytes <= 0xff ? 0 : textBytes <= 0xffff ? 1 : 2;
 }
 
+// Copies the few bytes of a short row's cells. Told that they are at most
+// 255, the compiler would copy them with a string instruction, whose start
+// costs more than the copy; overlapping words cost a few moves.
+inline void copyShort(char *to, const char *from, std::size_t n) noexcept
+{
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
 std::size_t headerBytes(std::size_t columns) noexcept
 {
     return 1 + (columns >= kManyColumns ? 4 : 0) + (columns + 7) / 8;
@@ -556,6 +577,9 @@ bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_
     if (row >= m_rows.size() || first < 0)
         return false;
     const unsigned char *old = recordAt(m_rows[row]);
+    if (old)
+        if (const int done = rewriteShort(row, old, std::size_t(first), texts, limit, records))
+            return done > 0;
     const std::size_t oldColumns = old ? Record(old).columns : 0;
     bool same = true;
     for (std::size_t i = 0; same && i < texts.size(); ++i) {
@@ -565,6 +589,55 @@ bool RowStore::setTexts(std::size_t row, int first, std::span<const std::string_
     }
     return same || rewrite(row, std::max(oldColumns, std::size_t(first) + texts.size()),
                            std::size_t(first), texts, limit, records);
+}
+
+int RowStore::rewriteShort(std::size_t row, const unsigned char *old, std::size_t first,
+                           std::span<const std::string_view> texts, std::size_t limit,
+                           RowStore &records)
+{
+    const Record r(old);
+    const std::size_t n = r.columns;
+    const std::size_t end = first + texts.size();
+    if (r.width != 1 || n >= kManyColumns || end > n || texts.empty())
+        return 0;
+    const unsigned char *ends = r.ends;
+    const std::size_t oldBegin = first ? ends[first - 1] : 0;
+    const std::size_t oldEnd = ends[end - 1];
+    const std::size_t oldTotal = ends[n - 1];
+    bool same = true;
+    std::size_t middle = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::size_t column = first + i;
+        same = same && r.cell(column) == texts[i];
+        middle += texts[i].size();
+    }
+    if (same)
+        return 1;
+    const std::size_t total = oldTotal - (oldEnd - oldBegin) + middle;
+    if (total > 0xff)
+        return 0;  // wider cell ends: the general way
+    if (total > std::min(limit, kMaxText))
+        return -1;
+    // Header and check bytes as they were; the ends and the text in a few copies.
+    const std::size_t head = std::size_t(ends - old);
+    const Place place = records.allocate(head + n + total);
+    unsigned char *out = place.data;
+    copyShort(reinterpret_cast<char *>(out), reinterpret_cast<const char *>(old), head + first);
+    unsigned char *outEnds = out + head;
+    char *text = reinterpret_cast<char *>(outEnds + n);
+    copyShort(text, r.text, oldBegin);
+    std::size_t at = oldBegin;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        copyShort(text + at, texts[i].data(), texts[i].size());
+        at += texts[i].size();
+        outEnds[first + i] = static_cast<unsigned char>(at);
+    }
+    copyShort(text + at, r.text + oldEnd, oldTotal - oldEnd);
+    for (std::size_t i = end; i < n; ++i)
+        outEnds[i] = static_cast<unsigned char>(ends[i] - oldEnd + at);
+    m_rows[row] = place.ref;
+    records.m_waste += head + n + oldTotal;
+    return 1;
 }
 
 bool RowStore::rewrite(std::size_t row, std::size_t n, std::size_t first,

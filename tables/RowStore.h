@@ -197,6 +197,11 @@ private:
     std::pair<std::size_t, std::size_t> measure(std::span<const RowRun> runs) const;
     // Frees the blocks that no row's record lies in.
     void dropDeadBlocks();
+    // setTexts for the usual short record whose cells keep their count: 1
+    // written (or unchanged), -1 too long for `limit`, 0 not such a case.
+    int rewriteShort(std::size_t row, const unsigned char *old, std::size_t first,
+                     std::span<const std::string_view> texts, std::size_t limit,
+                     RowStore &records);
     // newChecks: the row's check bytes instead of its own.
     bool rewrite(std::size_t row, std::size_t columns, std::size_t first,
                  std::span<const std::string_view> texts, std::size_t limit, RowStore &records,

@@ -175,6 +175,15 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("expected");
         QTest::addRow("same size") << 1 << QStringList{"xy"} << QStringList{"a", "xy", "c"};
+        QTest::addRow("shorter, the cells after it move up")
+            << 1 << QStringList{""} << QStringList{"a", "", "c"};
+        QTest::addRow("several at once") << 0 << QStringList{"x", "", "yyyy"}
+                                         << QStringList{"x", "", "yyyy"};
+        QTest::addRow("the same texts") << 1 << QStringList{"bb", "c"} << QStringList{"a", "bb", "c"};
+        QTest::addRow("up to one-byte ends") << 2 << QStringList{QString(252, u'z')}
+                                             << QStringList{"a", "bb", QString(252, u'z')};
+        QTest::addRow("one past one-byte ends") << 0 << QStringList{QString(253, u'z')}
+                                                << QStringList{QString(253, u'z'), "bb", "c"};
         QTest::addRow("longer") << 0 << QStringList{"long text"} << QStringList{"long text", "bb", "c"};
         QTest::addRow("grows the row") << 4 << QStringList{"e"} << QStringList{"a", "bb", "c", "", "e"};
         QTest::addRow("past one-byte ends") << 2 << QStringList{QString(400, u'z')}
@@ -200,6 +209,7 @@ private slots:
         for (const QString &t : expected)
             want.push_back(t.toStdString());
         QCOMPARE(rowOf(store, 1), want);
+        QCOMPARE(store.waste() > 0, want != Row({"a", "bb", "c"}));  // the old record, if replaced
         QVERIFY(store.check(1, 1));  // the check stays
         QCOMPARE(rowOf(store, 0), Row{"before"});
         QCOMPARE(rowOf(store, 2), Row{"after"});
