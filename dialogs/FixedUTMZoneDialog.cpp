@@ -14,8 +14,12 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,6 +29,76 @@ std::int64_t zoneOf(double longitude)
 {
     return Korvane::truncateToInt64((longitude + 180) / 6 + 1);
 }
+
+// Eight characters as one word, the first in the lowest byte.
+constexpr std::uint64_t kEvery(unsigned char byte) noexcept
+{
+    return 0x0101010101010101ULL * byte;
+}
+
+// 0x80 in every byte of `chars` that is no digit, and no other bit.
+std::uint64_t nonDigitBytes(std::uint64_t chars) noexcept
+{
+    const std::uint64_t t = chars ^ kEvery('0');  // digits: 0 to 9
+    return (t | ((t & kEvery(0x7F)) + kEvery(0x76))) & kEvery(0x80);
+}
+
+// 0x80 in every byte of `chars` that is `c`, and no other bit.
+std::uint64_t bytesEqual(std::uint64_t chars, unsigned char c) noexcept
+{
+    const std::uint64_t x = chars ^ kEvery(c);
+    return ~(((x & kEvery(0x7F)) + kEvery(0x7F)) | x | kEvery(0x7F));
+}
+
+// The low `bytes` bytes of a word (0 to 8).
+std::uint64_t lowBytes(unsigned bytes) noexcept
+{
+    return bytes >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * bytes)) - 1;
+}
+
+// Bounds of a longitude written as a plain decimal of 8 to 16 characters
+// ("-70.6693012") with at most 178 whole degrees, from those degrees alone:
+// it reads as a value between them and the next degree out, where the
+// circle changes nothing. Looked at a word at a time, as a loop over the
+// characters costs as much as reading the number. False for any other
+// text, which must be read in full.
+bool wholeDegreeBounds(std::string_view text, double &low, double &high) noexcept
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    const auto n = unsigned(text.size());
+    if (n < 8 || n > 16)
+        return false;
+    std::uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + n - 8, 8);
+    const bool negative = text[0] == '-';
+    const std::uint64_t sign = negative ? 0x80 : 0;
+    // The point among the first characters, after one to three digits;
+    // every other character a digit (the last ones' word checked only for
+    // what the first word does not hold).
+    const std::uint64_t point = bytesEqual(head, '.');
+    if (std::popcount(point) != 1 || nonDigitBytes(head) != (point | sign)
+        || (nonDigitBytes(tail) & ~lowBytes(16 - n)) != 0)
+        return false;
+    const unsigned at = unsigned(std::countr_zero(point)) / 8;
+    const unsigned digits = at - negative;
+    if (digits < 1 || digits > 3)
+        return false;
+    // The whole degrees' characters moved to the top three bytes, '0' in
+    // front of them where the sign or nothing stands.
+    std::uint64_t whole = (head ^ (sign >> 7) * ('-' ^ '0')) << (8 * (8 - at));
+    whole |= kEvery('0') & lowBytes(8 - at);
+    const unsigned degrees = unsigned((whole >> 40) & 0xFF) * 100
+                             + unsigned((whole >> 48) & 0xFF) * 10 + unsigned(whole >> 56)
+                             - 111 * '0';
+    if (degrees > 178)
+        return false;
+    low = negative ? -double(degrees + 1) : double(degrees);
+    high = negative ? -double(degrees) : double(degrees + 1);
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -62,9 +136,16 @@ LongitudeRange longitudeRange(const ListboxModel *table, const PointColumns &poi
         // lines, and a store per row would pass them between the cores.
         Piece own;
         for (int row = begin; row < end; ++row) {
+            const std::string_view text = table->cellUtf8(row, point.longitude);
+            // Most rows lie inside the range found so far, and their whole
+            // degrees alone show it.
+            double low = 0, high = 0;
+            if (own.any && wholeDegreeBounds(text, low, high) && low >= own.range.min
+                && high <= own.range.max)
+                continue;
             // Rows without a longitude are no points: they span no zone.
-            const CoordinateText::Number read = CoordinateText::readNumber(
-                table->cellUtf8(row, point.longitude), CoordinateText::Kind::Longitude);
+            const CoordinateText::Number read =
+                CoordinateText::readNumber(text, CoordinateText::Kind::Longitude);
             if (!read.ok())
                 continue;
             const double longitude = Korvane::reduceLongitude(read.value);

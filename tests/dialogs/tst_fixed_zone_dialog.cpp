@@ -6,6 +6,7 @@
 #include "ModalHelper.h"
 #include "ScriptedUiServices.h"
 #include "Listbox.h"
+#include "CoordinateText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #include <optional>
+#include <random>
+#include <string>
 
 using Longitudes = QStringList;
 
@@ -28,6 +31,7 @@ private slots:
     void frameFocusAndProposal();
     void spanOfTheLongitudes_data();
     void spanOfTheLongitudes();
+    void rangeOfEveryForm();
     void answers_data();
     void answers();
     void freshAtEveryShowing();
@@ -168,6 +172,50 @@ void TestFixedZoneDialog::spanOfTheLongitudes()
                                  + QStringLiteral(". Enter a value between those two:"));
     QCOMPARE(shown.proposal, proposal);
     QCOMPARE(shown.selected, proposal);
+}
+
+// Most rows are passed over on their whole degrees alone, once the range
+// holds them; the range is still that of every longitude read in full, near
+// whole degrees, at the ends of the circle and in every form a cell may hold.
+void TestFixedZoneDialog::rangeOfEveryForm()
+{
+    std::mt19937_64 random(5);
+    const char *const wholes[] = {"0", "1", "9", "10", "99", "100", "177", "178", "179", "180",
+                                  "200", "0178", "1000"};
+    const char *const tails[] = {"", "", "", "", "e1", "e-1", "W", "E", " ", ".5", ",5", "x"};
+    auto pick = [&random](const auto &from) {
+        return from[random() % (sizeof from / sizeof from[0])];
+    };
+    for (int round = 0; round < 500; ++round) {
+        // A few whole degrees a table: ranges narrow enough for each to matter.
+        const char *const some[] = {pick(wholes), pick(wholes), pick(wholes)};
+        list.deleteAllRows();
+        bool any = false;
+        double min = 0, max = 0;
+        for (int row = 0; row < 20; ++row) {
+            std::string text = random() % 2 ? "-" : random() % 8 ? "" : "+";
+            text += pick(some);
+            if (random() % 8) {
+                text += '.';
+                for (int digits = int(random() % 14); digits > 0; --digits)
+                    text += char('0' + random() % 10);
+            }
+            text += pick(tails);
+            list.addRow();
+            list.setCellUtf8(row, 1, text);
+            const CoordinateText::Number read =
+                CoordinateText::readNumber(text, CoordinateText::Kind::Longitude);
+            if (!read.ok())
+                continue;
+            const double longitude = Korvane::reduceLongitude(read.value);
+            min = any ? std::min(min, longitude) : longitude;
+            max = any ? std::max(max, longitude) : longitude;
+            any = true;
+        }
+        const LongitudeRange range = longitudeRange(&list.tableModel(), longitudesIn1(0));
+        QCOMPARE(range.min, min);
+        QCOMPARE(range.max, max);
+    }
 }
 
 void TestFixedZoneDialog::answers_data()
