@@ -400,6 +400,25 @@ bool ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_
     return true;
 }
 
+void ListboxModel::Writer::reserveForRows(int first, int end)
+{
+    if (first < 0 || end <= first)
+        return;
+    // New numbers take about as many characters as those they replace;
+    // the margin keeps a few longer ones from starting a block of their own.
+    const std::size_t bytes =
+        m_model->m_rows.sampledRecordBytes(std::size_t(first), std::size_t(end));
+    // Only a hint: a huge row among the few looked at could make it far too
+    // large, and without it the rows take blocks as they come.
+    constexpr std::size_t kMostReserved = std::size_t(1) << 30;
+    if (bytes > kMostReserved)
+        return;
+    try {
+        m_records.reserve(0, bytes + bytes / 16);
+    } catch (const std::bad_alloc &) {
+    }
+}
+
 bool ListboxModel::Writer::setCellsUtf8(int row, int first,
                                         std::span<const std::string_view> texts)
 {
@@ -418,6 +437,7 @@ bool ListboxModel::Writer::setCellsUtf8(int row, int first,
 
 void ListboxModel::join(Writer &writer)
 {
+    writer.m_records.shrinkToFit();
     m_rows.append(std::move(writer.m_records));
     if (writer.m_bottom >= 0)
         announceCells(writer.m_top, writer.m_bottom, writer.m_left, writer.m_right,

@@ -419,6 +419,22 @@ void RowStore::shrinkToFit()
     giveSpareSlots(last);
 }
 
+std::size_t RowStore::sampledRecordBytes(std::size_t first, std::size_t end) const noexcept
+{
+    end = std::min(end, m_rows.size());
+    if (first >= end)
+        return 0;
+    const std::size_t rows = end - first;
+    constexpr std::size_t kSamples = 64;
+    const std::size_t samples = std::min(rows, kSamples);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < samples; ++i)
+        if (const unsigned char *p = recordAt(m_rows[first + rows * i / samples]))
+            bytes += Record(p).bytes();
+    const std::size_t average = (bytes + samples - 1) / samples;
+    return average > SIZE_MAX / rows ? SIZE_MAX : average * rows;
+}
+
 void RowStore::giveSpareSlots(Block &block) noexcept
 {
     const std::uint32_t needed = std::uint32_t(

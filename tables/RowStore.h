@@ -57,6 +57,9 @@ public:
     // Gives back the unused end of the last block, as after a reserve that
     // was generous: a store built in pieces keeps no spare room in each.
     void shrinkToFit();
+    // The bytes the records of rows first to end - 1 take, estimated from a
+    // few of them spread over the rows: what rewriting them will write.
+    std::size_t sampledRecordBytes(std::size_t first, std::size_t end) const noexcept;
 
     // Adds a row of these cells; bit i of `checks` checks column i (the first
     // 64 columns). False, and nothing added, when the text passes `limit`.
