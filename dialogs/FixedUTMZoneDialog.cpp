@@ -78,7 +78,9 @@ bool wholeDegreeBounds(std::string_view text, double &low, double &high) noexcep
     // every other character a digit (the last ones' word checked only for
     // what the first word does not hold).
     const std::uint64_t point = bytesEqual(head, '.');
-    if (std::popcount(point) != 1 || nonDigitBytes(head) != (point | sign)
+    // One point: a single bit (without a population count, which this
+    // build would call a library function for).
+    if (point == 0 || (point & (point - 1)) != 0 || nonDigitBytes(head) != (point | sign)
         || (nonDigitBytes(tail) & ~lowBytes(16 - n)) != 0)
         return false;
     const unsigned at = unsigned(std::countr_zero(point)) / 8;
