@@ -152,8 +152,10 @@ void TestCoordinateText::plainDecimalsReadAsFromChars()
         }
         if (point == n)
             text += '.';
-        if (random() % 3 == 0)
-            text += "e" + std::to_string(exponent(random));
+        if (random() % 3 == 0) {
+            text += 'e';
+            text += std::to_string(exponent(random));
+        }
         texts.push_back(std::move(text));
     }
     for (const std::string &text : texts) {
