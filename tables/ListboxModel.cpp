@@ -408,15 +408,11 @@ void ListboxModel::Writer::reserveForRows(int first, int end)
     // the margin keeps a few longer ones from starting a block of their own.
     const std::size_t bytes =
         m_model->m_rows.sampledRecordBytes(std::size_t(first), std::size_t(end));
-    // Only a hint: a huge row among the few looked at could make it far too
+    // Only a plan: a huge row among the few looked at could make it far too
     // large, and without it the rows take blocks as they come.
-    constexpr std::size_t kMostReserved = std::size_t(1) << 30;
-    if (bytes > kMostReserved)
-        return;
-    try {
-        m_records.reserve(0, bytes + bytes / 16);
-    } catch (const std::bad_alloc &) {
-    }
+    constexpr std::size_t kMostPlanned = std::size_t(1) << 30;
+    if (bytes <= kMostPlanned)
+        m_records.planBlock(bytes + bytes / 16);
 }
 
 bool ListboxModel::Writer::setCellsUtf8(int row, int first,

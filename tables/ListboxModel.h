@@ -111,9 +111,8 @@ public:
     class Writer {
     public:
         explicit Writer(ListboxModel &model) : m_model(&model) {}
-        // Room for rewriting rows first to end - 1 once, in one block: a
-        // writer's blocks would otherwise double up to one far larger than
-        // the rows need, and a mapped block is cleared to its end.
+        // Plans one block for rewriting rows first to end - 1 once
+        // (RowStore::planBlock), taken with the first record written.
         void reserveForRows(int first, int end);
         // As ListboxModel::setCellsUtf8.
         bool setCellsUtf8(int row, int first, std::span<const std::string_view> texts);

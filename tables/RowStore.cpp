@@ -451,8 +451,16 @@ RowStore::Place RowStore::allocate(std::size_t bytes)
     if (!last || last->capacity - last->used < bytes) {
         // Each block twice the last, up to a size whose waste at the end is small.
         const std::size_t grown =
-            last ? std::min(last->capacity * 2, kLargestBlock) : kFirstBlock;
-        m_blocks.push_back(std::make_shared<Block>(std::max(grown, bytes)));
+            std::max(last ? std::min(last->capacity * 2, kLargestBlock) : kFirstBlock, bytes);
+        std::shared_ptr<Block> block;
+        if (const std::size_t planned = std::exchange(m_plannedBlock, 0); planned > grown) {
+            try {
+                block = std::make_shared<Block>(planned);
+            } catch (const std::bad_alloc &) {
+                // Only a plan: the usual block may still be had.
+            }
+        }
+        m_blocks.push_back(block ? std::move(block) : std::make_shared<Block>(grown));
         m_blockBytes += m_blocks.back()->capacity;
         last = m_blocks.back().get();
     }
@@ -943,7 +951,7 @@ void RowStore::clear() noexcept
 {
     std::vector<Ref>().swap(m_rows);
     std::vector<std::shared_ptr<Block>>().swap(m_blocks);
-    m_waste = m_blockBytes = 0;
+    m_waste = m_blockBytes = m_plannedBlock = 0;
     m_borrows = false;
 }
 
@@ -953,6 +961,7 @@ void RowStore::swap(RowStore &other) noexcept
     m_blocks.swap(other.m_blocks);
     std::swap(m_waste, other.m_waste);
     std::swap(m_blockBytes, other.m_blockBytes);
+    std::swap(m_plannedBlock, other.m_plannedBlock);
     std::swap(m_borrows, other.m_borrows);
 }
 

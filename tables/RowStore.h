@@ -60,6 +60,11 @@ public:
     // The bytes the records of rows first to end - 1 take, estimated from a
     // few of them spread over the rows: what rewriting them will write.
     std::size_t sampledRecordBytes(std::size_t first, std::size_t end) const noexcept;
+    // The next block this store takes holds at least `bytes`, if it can be
+    // had: records of a known size go into one block instead of blocks that
+    // double up to one far larger than they need (a mapped block is cleared
+    // to its end), and a store that writes none takes none.
+    void planBlock(std::size_t bytes) noexcept { m_plannedBlock = bytes; }
 
     // Adds a row of these cells; bit i of `checks` checks column i (the first
     // 64 columns). False, and nothing added, when the text passes `limit`.
@@ -218,6 +223,7 @@ private:
     std::vector<std::shared_ptr<Block>> m_blocks;
     std::size_t m_waste = 0;
     std::size_t m_blockBytes = 0;
+    std::size_t m_plannedBlock = 0;
     bool m_borrows = false;  // rows point into another store's blocks: never compacted
 };
 

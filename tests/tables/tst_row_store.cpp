@@ -230,6 +230,24 @@ private slots:
         QVERIFY(store.check(0, 9));
     }
 
+    // A planned block is taken with the first record, and not at all by a
+    // store that writes none; its unused end goes back once the rows are in.
+    void plannedBlockTakenWithTheFirstRecord()
+    {
+        constexpr std::size_t kPlanned = 4 << 20;
+        RowStore none;
+        none.planBlock(kPlanned);
+        QCOMPARE(none.bytes(), std::size_t(0));
+        RowStore store;
+        store.planBlock(kPlanned);
+        for (int i = 0; i < 1000; ++i)
+            append(store, {std::to_string(i), "-70.66", "-33.45"});
+        QVERIFY(store.bytes() >= kPlanned);
+        store.shrinkToFit();
+        QVERIFY(store.bytes() < 64 * 1024);
+        QCOMPARE(rowOf(store, 999), (Row{"999", "-70.66", "-33.45"}));
+    }
+
     // A row with only its first box ticked (as Open leaves every row) keeps
     // no check bytes; ticking or clearing any box gives it them back.
     void checksOfEveryFormFollowTheirBoxes()
