@@ -401,12 +401,17 @@ bool inverseTransverseMercator(const Ellipsoid &el, double x, double y, double &
         latitude = sinXi < 0 ? -90 : 90;
         return true;
     }
-    // Newton's method for tan phi (as Karney 2011 solves it), from tan chi /
-    // (1 - e2). Convergence is quadratic with a small constant: a relative
-    // step s leaves an error of about 2e-5 s^2, so once a step is below 1e-6
-    // the next one could only confirm the last bit. Within reach the first
-    // step is below 1e-5.
-    double tau = tauP / el.e2m;
+    // Newton's method for tan phi (as Karney 2011 solves it). Convergence is
+    // quadratic with a small constant: a relative step s leaves an error of
+    // about 2e-5 s^2, so once a step is below 1e-6 the next one could only
+    // confirm the last bit. It starts from tan chi over 1 - e2 + e^4 sin^2 phi
+    // / 6, the expansion of tan chi / tan phi to e^4 (sin phi taken from the
+    // plain start tan chi / (1 - e2)): within 2e-8 of the root on the Earth's
+    // ellipsoids, where the plain start is 8e-6 away and mostly takes a
+    // second step.
+    const double plain = tauP / el.e2m;
+    const double sin2 = plain * plain / (1 + plain * plain);
+    double tau = tauP / (el.e2m + el.e2 * el.e2 * sin2 / 6);
     for (int pass = 0; pass < 6; ++pass) {
         const double tauPa = conformalTan(el, tau);
         const double step = (tauP - tauPa) * (1 + el.e2m * tau * tau)
