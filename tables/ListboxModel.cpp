@@ -400,7 +400,7 @@ bool ListboxModel::setCellsUtf8(int row, int first, std::span<const std::string_
     return true;
 }
 
-void ListboxModel::Writer::reserveForRows(int first, int end)
+void ListboxModel::Writer::planForRows(int first, int end)
 {
     if (first < 0 || end <= first)
         return;

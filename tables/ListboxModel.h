@@ -113,7 +113,7 @@ public:
         explicit Writer(ListboxModel &model) : m_model(&model) {}
         // Plans one block for rewriting rows first to end - 1 once
         // (RowStore::planBlock), taken with the first record written.
-        void reserveForRows(int first, int end);
+        void planForRows(int first, int end);
         // As ListboxModel::setCellsUtf8.
         bool setCellsUtf8(int row, int first, std::span<const std::string_view> texts);
 

@@ -357,7 +357,7 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
                   PassPiece &piece, WorkProgress *progress, bool measure, std::int64_t zone)
 {
     int current = piece.begin;
-    piece.writer.reserveForRows(piece.begin, piece.end);
+    piece.writer.planForRows(piece.begin, piece.end);
     const auto previous = Korvane::messageHandler();
     Korvane::setMessageHandler(
         [&piece, &current](const std::string &text) { piece.told.keep(current, text); });

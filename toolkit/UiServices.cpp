@@ -103,11 +103,10 @@ void QtUiServices::watchWork(const QString &name, WorkProgress &progress)
             dialog->show();
         }
         if (dialog && !dialog->wasCanceled()) {
-            // Work of unknown length: a bar that moves to and fro.
             // A lead-in (a recovery copy first) stands ahead of the rows.
             const std::int64_t lead = progress.leadInTotal(), rows = progress.total();
             if (rows <= 0)
-                dialog->setRange(0, 0);
+                dialog->setRange(0, 0);  // unknown length: a bar that moves to and fro
             else
                 dialog->setValue(int((std::min(progress.leadInDone(), lead)
                                       + std::min(progress.done(), rows))
