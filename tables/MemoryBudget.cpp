@@ -93,10 +93,21 @@ void populate(void *data, std::size_t bytes) noexcept
     constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it
 #endif
     constexpr std::uintptr_t kPage = 4096;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const auto begin = (start + kPage - 1) & ~(kPage - 1);
+    const auto end = (start + bytes) & ~(kPage - 1);
+    if (end <= begin)
+        return;
+#ifdef MADV_HUGEPAGE
+    // Huge pages where whole ones fit: a first write to each 4 KiB page costs
+    // microseconds on virtual machines (a table's million rows take 15,000
+    // of them), one to a 2 MiB page about as much as a single small one.
+    const auto hugeBegin = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    const auto hugeEnd = (start + bytes) & ~std::uintptr_t(kHugePage - 1);
+    if (hugeEnd > hugeBegin)
+        madvise(reinterpret_cast<void *>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
+#endif
+    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 QString sizeText(std::uint64_t bytes)

@@ -135,14 +135,27 @@ RowStore::Block::Block(std::size_t capacity) : data(nullptr), capacity(capacity)
     firstSlot = slotSpace().take(slotCount);
 #if KORVANE_MAPPED_BLOCKS
     if (capacity >= kMappedBlock) {
-        // Populated at once: one call into the kernel, not a fault per page.
-        void *p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        // Aligned to huge pages when it spans one, and populated at once.
+        const std::size_t align = capacity >= MemoryBudget::kHugePage ? MemoryBudget::kHugePage : 0;
+        constexpr std::size_t kPage = 4096;
+        const std::size_t length = (capacity + kPage - 1) / kPage * kPage;
+        void *p = mmap(nullptr, length + align, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) {
             slotSpace().give(firstSlot, slotCount);
             throw std::bad_alloc();
         }
-        data = static_cast<unsigned char *>(p);
+        auto *const mapping = static_cast<unsigned char *>(p);
+        data = mapping;
+        if (align != 0) {
+            const auto at = reinterpret_cast<std::uintptr_t>(mapping);
+            data = mapping + (((at + align - 1) & ~std::uintptr_t(align - 1)) - at);
+            if (data > mapping)
+                munmap(mapping, std::size_t(data - mapping));
+            if (data < mapping + align)
+                munmap(data + length, std::size_t(mapping + align - data));
+        }
+        MemoryBudget::populate(data, capacity);
         mapped = true;
         slotSpace().place(firstSlot, slotCount, data);
         return;
