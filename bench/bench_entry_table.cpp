@@ -24,6 +24,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <string>
@@ -282,11 +283,22 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto floor = [this](const char *a, const char *bare, const char *cells) {
+        // A run filtered to some benchmarks has no ratio for the others.
+        auto ran = [this](std::initializer_list<const char *> names) {
+            for (const char *name : names)
+                if (m_ns.count(name) == 0)
+                    return false;
+            return true;
+        };
+        auto floor = [this, ran](const char *a, const char *bare, const char *cells) {
+            if (!ran({a, bare, cells}))
+                return;
             std::printf("%-26s %7.1f ns/row = %5.2fx (%s + %s)\n", a, m_ns[a],
                         m_ns[a] / (m_ns[bare] + m_ns[cells]), bare, cells);
         };
-        auto ratio = [this](const char *a, const char *b) {
+        auto ratio = [this, ran](const char *a, const char *b) {
+            if (!ran({a, b}))
+                return;
             std::printf("%-26s %7.1f ns/row = %5.2fx %s\n", a, m_ns[a], m_ns[a] / m_ns[b], b);
         };
         ratio("BM_DatumChangeGeographic", "BM_BareForward");
