@@ -64,6 +64,10 @@ double seconds(const std::function<void()> &work)
 void compare(benchmark::State &state, const std::function<double()> &oneCall,
              const std::function<double()> &pieces)
 {
+    // Untimed once each first: the first work of a process finds memory the
+    // later ones must wait for, and would flatter whichever ran it.
+    oneCall();
+    pieces();
     double sumOne = 0, sumPieces = 0;
     int n = 0;
     for (auto _ : state) {
@@ -181,10 +185,10 @@ void BM_Save(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ReadList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_DatumPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReadList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DatumPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_DatumPassCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {

@@ -13,7 +13,9 @@
 #include <vector>
 
 // Work between two looks at Cancel: bytes of a list read, rows of a pass.
-inline constexpr std::size_t kProgressPieceBytes = std::size_t(1) << 20;
+// A piece of a list is large enough that its rows fill several huge pages
+// (MemoryBudget::populate): smaller ones were read 5% slower than one call.
+inline constexpr std::size_t kProgressPieceBytes = std::size_t(4) << 20;
 inline constexpr int kProgressPieceRows = 1 << 15;
 
 // The core's messages, each with the line or row it belongs to, in order. A
