@@ -222,7 +222,9 @@ struct Map {
                  && window.Canvas1->isVisible())
                && waited.elapsed() < 5000)
             QApplication::processEvents();
-        window.Canvas1->repaint();  // reads the picture
+        window.Canvas1->repaint();  // reads the picture, which the window keeps
+        // The map lives to the end of the process, which no destructor sees.
+        dir.remove();
     }
 };
 
