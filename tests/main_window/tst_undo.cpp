@@ -875,6 +875,10 @@ void TestUndo::recoveryRestoredAfterKill()
     // A child run of this program with typed points, killed without warning.
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its own scratch folder, which a killed run cannot remove, goes with ours.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), dir->path());
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-with-unsaved-points")});
     QVERIFY(child.waitForStarted());
     QByteArray out;
