@@ -136,7 +136,8 @@ RowStore::Block::Block(std::size_t capacity) : data(nullptr), capacity(capacity)
 #if KORVANE_MAPPED_BLOCKS
     if (capacity >= kMappedBlock) {
         // Aligned to huge pages when it spans one, and populated at once.
-        const std::size_t align = capacity >= MemoryBudget::kHugePage ? MemoryBudget::kHugePage : 0;
+        const std::size_t align =
+            capacity >= MemoryBudget::kHugePage ? MemoryBudget::kHugePage : 0;
         constexpr std::size_t kPage = 4096;
         const std::size_t length = (capacity + kPage - 1) / kPage * kPage;
         void *p = mmap(nullptr, length + align, PROT_READ | PROT_WRITE,
