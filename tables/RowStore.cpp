@@ -842,57 +842,38 @@ RowStore::Taking RowStore::prepareTake(std::span<const RowRun> runs, WorkProgres
         counted.flush();
         return taking;
     }
-    const auto [rows, bytes] = measure(runs);
+    std::size_t rows = 0;
+    for (const RowRun &run : runs)
+        rows += std::size_t(run.count);
     taking.m_rows = rows;
-    taking.m_bytes = bytes;
     if (rows == 0)
         return taking;
-    std::size_t used = 0;
-    for (const auto &block : m_blocks)
-        used += block->used;
-    const std::size_t keptBytes = used - m_waste - bytes;
-    const bool compacting = m_waste + bytes > kFirstBlock && m_waste + bytes > m_blockBytes / 2;
-    taking.m_compacting = compacting;
 
+    // The rows taken and the rows kept side by side, only their places in
+    // the index; each side then finds the blocks its records lie in.
     RowStore &taken = taking.m_taken;
-    taken.m_rows.reserve(rows);
-    if (bytes) {
-        taken.m_blocks.push_back(std::make_shared<Block>(bytes));
-        taken.m_blockBytes = bytes;
-    }
-    RowStore &kept = taking.m_kept;
-    if (compacting) {
-        kept.m_rows.reserve(m_rows.size() - rows);
-        if (keptBytes) {
-            kept.m_blocks.push_back(std::make_shared<Block>(keptBytes));
-            kept.m_blockBytes = keptBytes;
-        }
-    } else {
-        taking.m_index.reserve(m_rows.size() - rows);
-    }
-    // The rows taken and the rows kept side by side: the rows taken are
-    // copied into their store; the rows kept too when the blocks are
-    // compacted, else only their places in the index.
+    std::vector<bool> takenBlocks;
     Parallel::forEach(2, [&](std::size_t part) {
         PieceCounter counted(progress);
         if (part == 0) {
+            taken.m_rows.reserve(rows);
+            std::size_t bytes = 0;
             for (const RowRun &run : runs) {
                 for (int i = run.first; i < run.first + run.count; ++i) {
-                    taken.appendCopy(*this, std::size_t(i));
+                    const Ref ref = m_rows[std::size_t(i)];
+                    taken.m_rows.push_back(ref);
+                    if (ref)
+                        bytes += Record(recordAt(ref)).bytes();
                     counted.add(1);
                 }
             }
             counted.flush();
+            taking.m_bytes = bytes;
+            takenBlocks = blocksUsed(m_blocks, taken.m_rows);
             return;
         }
+        taking.m_index.reserve(m_rows.size() - rows);
         const auto keep = [&](std::size_t from, std::size_t to) {
-            if (compacting) {
-                for (std::size_t i = from; i < to; ++i) {
-                    kept.appendCopy(*this, i);
-                    counted.add(1);
-                }
-                return;
-            }
             for (std::size_t i = from; i < to; i += std::size_t(kProgressPieceRows)) {
                 const std::size_t end = std::min(to, i + std::size_t(kProgressPieceRows));
                 taking.m_index.insert(taking.m_index.end(), m_rows.begin() + std::ptrdiff_t(i),
@@ -907,7 +888,19 @@ RowStore::Taking RowStore::prepareTake(std::span<const RowRun> runs, WorkProgres
         }
         keep(from, m_rows.size());
         counted.flush();
+        taking.m_keptBlocks = blocksUsed(m_blocks, taking.m_index);
     });
+    // The rows taken hold the blocks their records lie in, with this store.
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        if (!takenBlocks[i])
+            continue;
+        taken.m_blocks.push_back(m_blocks[i]);
+        taken.m_blockBytes += m_blocks[i]->capacity;
+        used += m_blocks[i]->used;
+    }
+    taken.m_waste = used - std::min(used, taking.m_bytes);
+    taken.m_borrows = m_borrows;
     return taking;
 }
 
@@ -927,13 +920,10 @@ RowStore RowStore::finishTake(Taking &&taking) noexcept
     }
     if (taking.m_rows == 0)
         return taken;
-    if (taking.m_compacting) {
-        // The old blocks go with the Taking.
-        swap(taking.m_kept);
-    } else {
-        m_rows.swap(taking.m_index);
-        m_waste += taking.m_bytes;
-    }
+    m_rows.swap(taking.m_index);
+    m_waste += taking.m_bytes;
+    // Blocks that held only rows taken are theirs alone now: they go with them.
+    dropBlocks(taking.m_keptBlocks);
     taken.swap(taking.m_taken);
     return taken;
 }
@@ -956,8 +946,27 @@ void RowStore::insert(std::span<const RowRun> runs, RowStore &&rows)
         next += run.count;
     }
     joined.insert(joined.end(), kept, m_rows.end());
+    // Rows that take() moved out still share blocks with this store, which
+    // counted their records as waste: those blocks are held once, and the
+    // records are in use again. The rows' own waste is counted afresh, as
+    // this store may have written into the last block they share since.
+    rows.recountWaste();
+    std::vector<const Block *> mine;
+    mine.reserve(m_blocks.size());
+    for (const auto &block : m_blocks)
+        mine.push_back(block.get());
+    std::sort(mine.begin(), mine.end());
+    std::size_t sharedUsed = 0;
+    std::erase_if(rows.m_blocks, [&](const std::shared_ptr<Block> &block) {
+        if (!std::binary_search(mine.begin(), mine.end(), block.get()))
+            return false;
+        sharedUsed += block->used;
+        rows.m_blockBytes -= block->capacity;
+        return true;
+    });
     rows.m_rows.clear();
-    append(std::move(rows));  // adopts the blocks; no rows left to add
+    append(std::move(rows));  // adopts the other blocks; no rows left to add
+    m_waste -= std::min(m_waste, sharedUsed);
     m_rows.swap(joined);
 }
 
@@ -1078,10 +1087,16 @@ bool RowStore::compactIfWasteful()
     if (m_borrows)
         return false;
     const auto wastesMuch = [this] {
-        std::size_t used = 0;
-        for (const auto &block : m_blocks)
+        // Compacting frees nothing of a block another store holds too (the
+        // rows an undo step took out): all of such a block counts as waste
+        // that stays, so that only the other blocks' waste is weighed.
+        std::size_t used = 0, shared = 0;
+        for (const auto &block : m_blocks) {
             used += block->used;
-        return wasteful(m_waste, used);
+            if (block.use_count() > 1)
+                shared += block->used;
+        }
+        return wasteful(m_waste - std::min(m_waste, shared), used - shared);
     };
     if (!wastesMuch())
         return false;
@@ -1093,39 +1108,43 @@ bool RowStore::compactIfWasteful()
     return true;
 }
 
-void RowStore::dropDeadBlocks()
+std::vector<bool> RowStore::blocksUsed(const std::vector<std::shared_ptr<Block>> &blocks,
+                                       std::span<const Ref> rows)
 {
-    if (m_blocks.size() < 2)
-        return;
+    std::vector<bool> used(blocks.size(), false);
+    if (blocks.empty())
+        return used;
     // Which block each row's record lies in, by its slot.
-    std::vector<std::pair<std::uint32_t, Block *>> starts;
-    starts.reserve(m_blocks.size());
-    for (const auto &block : m_blocks) {
-        block->live = false;
-        starts.emplace_back(block->firstSlot, block.get());
-    }
-    std::sort(starts.begin(), starts.end(),
-              [](const auto &x, const auto &y) { return x.first < y.first; });
+    std::vector<std::pair<std::uint32_t, std::size_t>> starts;
+    starts.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        starts.emplace_back(blocks[i]->firstSlot, i);
+    std::sort(starts.begin(), starts.end());
     std::uint32_t lastFirst = 1, lastEnd = 0;
-    for (const Ref ref : m_rows) {
+    for (const Ref ref : rows) {
         const std::uint32_t slot = ref >> kOffsetBits;
         if (!ref || (slot >= lastFirst && slot < lastEnd))
             continue;  // rows mostly follow each other in a block
         auto it = std::upper_bound(starts.begin(), starts.end(), slot,
                                    [](std::uint32_t q, const auto &s) { return q < s.first; });
         if (it == starts.begin())
-            continue;  // cannot be: every record lies in a block
+            continue;  // not one of these blocks (a borrowed record)
         --it;
-        Block &block = *it->second;
-        block.live = true;
+        const Block &block = *blocks[it->second];
+        if (slot >= block.firstSlot + block.slotCount)
+            continue;
+        used[it->second] = true;
         lastFirst = block.firstSlot;
         lastEnd = block.firstSlot + block.slotCount;
     }
-    // The last block takes new records; it stays.
-    m_blocks.back()->live = true;
+    return used;
+}
+
+void RowStore::dropBlocks(const std::vector<bool> &used, bool lastToo)
+{
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-        if (m_blocks[i]->live) {
+        if (used[i] || (!lastToo && i + 1 == m_blocks.size())) {
             m_blocks[kept++] = std::move(m_blocks[i]);
             continue;
         }
@@ -1135,6 +1154,25 @@ void RowStore::dropDeadBlocks()
         m_blocks[i].reset();
     }
     m_blocks.resize(kept);
+}
+
+void RowStore::dropDeadBlocks()
+{
+    if (m_blocks.size() < 2)
+        return;
+    dropBlocks(blocksUsed(m_blocks, m_rows));
+}
+
+void RowStore::recountWaste() noexcept
+{
+    std::size_t used = 0, live = 0;
+    for (const auto &block : m_blocks)
+        used += block->used;
+    for (const Ref ref : m_rows) {
+        if (ref)
+            live += Record(recordAt(ref)).bytes();
+    }
+    m_waste = used - std::min(used, live);
 }
 
 void RowStore::compact()

@@ -112,11 +112,15 @@ public:
     // Copies the rows of the runs, top to bottom, into a store of their own.
     RowStore copy(std::span<const RowRun> runs) const;
     // Moves the rows of the runs, top to bottom, into a store of their own,
-    // as copy and erase would, in one sweep over the rows: every row taken is
-    // copied once, and the rest only when they are compacted.
+    // as copy and erase would, in one sweep over the index: no record is
+    // copied. The store taken shares the blocks its records lie in with this
+    // one, which counts them as its waste; this store lets go of the blocks
+    // only the rows taken used. The two never write into a shared block at
+    // the same time: the store taken takes no new records (it is put back
+    // with insert, or dropped).
     RowStore take(std::span<const RowRun> runs);
     // take() in two steps, for a table that stays as it is, and readable,
-    // while the rows are copied on another thread: prepareTake only reads
+    // while the rows are sorted out on another thread: prepareTake only reads
     // this store, and finishTake then puts the result in place at once. Between
     // the two nothing may change the store but dropIndexRun.
     class Taking;
@@ -128,7 +132,8 @@ public:
     void dropIndexRun(RowRun run);
     // Returns the rows taken; the store holds the rows kept.
     RowStore finishTake(Taking &&taking) noexcept;
-    // Puts rows back at the places of the runs (as `take` left them).
+    // Puts rows back at the places of the runs (as `take` left them); blocks
+    // the two stores share are held once.
     void insert(std::span<const RowRun> runs, RowStore &&rows);
     void clear() noexcept;
     void swap(RowStore &other) noexcept;
@@ -163,7 +168,9 @@ public:
     // compact() copies the live rows into new blocks and frees the old ones;
     // it moves every row, so no view of a cell may be held across it. erase
     // compacts when more than half the blocks is waste; after setTexts the
-    // owner does, at a moment no view is held (compactIfWasteful).
+    // owner does, at a moment no view is held (compactIfWasteful). Waste in
+    // blocks another store shares (an undo step's) is not counted there:
+    // compacting would free none of it while that store lives.
     std::size_t waste() const noexcept { return m_waste; }
     bool compactIfWasteful();
     void compact();
@@ -186,7 +193,6 @@ private:
         std::uint32_t firstSlot = 0;
         std::uint32_t slotCount = 0;
         bool mapped = false;
-        bool live = false;  // dropDeadBlocks' mark
     };
     // A record's reference: its slot (the high bits) and its offset in the
     // slot; 0 names none (a row with no cells).
@@ -203,8 +209,16 @@ private:
     static void giveSpareSlots(Block &block) noexcept;
     // Rows in the runs, and the bytes of their records.
     std::pair<std::size_t, std::size_t> measure(std::span<const RowRun> runs) const;
+    // Which of `blocks` the records of `rows` lie in.
+    static std::vector<bool> blocksUsed(const std::vector<std::shared_ptr<Block>> &blocks,
+                                        std::span<const Ref> rows);
+    // Lets go of the blocks where used[i] is false (never the last one, which
+    // takes new records; unless `lastToo`), with the waste they held.
+    void dropBlocks(const std::vector<bool> &used, bool lastToo = false);
     // Frees the blocks that no row's record lies in.
     void dropDeadBlocks();
+    // m_waste counted again from the records: the blocks' bytes less the rows'.
+    void recountWaste() noexcept;
     // setTexts for the usual short record whose cells keep their count: 1
     // written (or unchanged), -1 too long for `limit`, 0 not such a case.
     int rewriteShort(std::size_t row, const unsigned char *old, std::size_t first,
@@ -235,14 +249,12 @@ public:
 
 private:
     friend class RowStore;
-    // The rows taken and the rows kept are written on two threads at once.
+    // The rows taken and the rows kept are gathered on two threads at once;
+    // both name their records where they are.
     alignas(Parallel::kPieceAlignment) RowStore m_taken;
-    // compacting: the rows kept, in blocks of their own
-    alignas(Parallel::kPieceAlignment) RowStore m_kept;
-    // else: the rows kept, their records where they are
-    alignas(Parallel::kPieceAlignment) std::vector<Ref> m_index;
+    alignas(Parallel::kPieceAlignment) std::vector<Ref> m_index;  // the rows kept
+    std::vector<bool> m_keptBlocks;  // the store's blocks the rows kept use
     std::size_t m_rows = 0;
     std::size_t m_bytes = 0;  // of the records taken
     bool m_all = false;       // every row: the store itself is what is taken
-    bool m_compacting = false;
 };

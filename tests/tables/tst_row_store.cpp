@@ -470,15 +470,19 @@ private slots:
     }
 
     // take() in two steps (prepareTake on two threads while the store stays
-    // as it is, then finishTake) moves rows as copy and erase would, whether
-    // the kept rows stay in place or are compacted; a cancelled prepareTake
-    // leaves the store untouched.
+    // as it is, then finishTake) moves rows as copy and erase would, the
+    // records shared, not copied; a cancelled prepareTake leaves the store
+    // untouched. The rows go back with insert after the store has written
+    // into the block they share, and no byte is counted twice. Once the rows
+    // taken are gone, their memory goes: blocks only they used at once, the
+    // rest by compacting, which waits for them as it could free nothing.
     void takeInTwoSteps_data()
     {
-        QTest::addColumn<int>("step");  // every step-th row goes; < 0: stays
+        QTest::addColumn<int>("step");  // every step-th row goes; < 0: stays; 0: the last half
         QTest::addColumn<qint64>("cancelAt");
-        QTest::addRow("a few rows, kept in place") << 997 << qint64(-1);
-        QTest::addRow("most rows, the rest compacted") << -5 << qint64(-1);
+        QTest::addRow("a few rows") << 997 << qint64(-1);
+        QTest::addRow("most rows") << -5 << qint64(-1);
+        QTest::addRow("the last half") << 0 << qint64(-1);
         QTest::addRow("cancelled at the first piece") << -5 << qint64(1);
         QTest::addRow("cancelled at the end") << -5 << qint64(100000);
     }
@@ -492,13 +496,20 @@ private slots:
             rows.push_back({std::to_string(i), std::string(std::size_t(i % 40), 'x')});
             append(store, rows.back(), i % 3 == 0);
         }
-        const auto goes = [step](std::size_t i) {
+        const auto goes = [step, &rows](std::size_t i) {
+            if (step == 0)
+                return i >= rows.size() / 2;
             return (i % std::size_t(std::abs(step)) == 0) == (step > 0);
         };
         std::vector<RowRun> runs;
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (goes(i))
                 runs.push_back({int(i), 1});
+        // Some waste of its own before, which the take must leave as it is.
+        rows[1][1] = "rewritten";
+        QVERIFY(store.setText(1, 1, rows[1][1]));
+        const std::size_t wasteBefore = store.waste();
+        QVERIFY(wasteBefore > 0);
         const std::size_t bytesBefore = store.bytes();
         WorkProgress progress(std::int64_t(rows.size()));
         if (cancelAt >= 0)
@@ -518,7 +529,7 @@ private slots:
             return;
         }
         QCOMPARE(progress.done(), std::int64_t(rows.size()));
-        const RowStore taken = store.finishTake(std::move(taking));
+        RowStore taken = store.finishTake(std::move(taking));
         std::size_t next = 0, kept = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const bool went = goes(i);
@@ -529,10 +540,21 @@ private slots:
         }
         QCOMPARE(taken.size(), next);
         QCOMPARE(store.size(), kept);
-        // Rows kept in place keep their blocks; compacted ones hold little more
-        // than their own records.
-        if (step < 0)
-            QVERIFY(store.bytes() < bytesBefore / 3);
+        QVERIFY2(!store.compactIfWasteful(), "its waste is the rows taken, which hold it");
+
+        const Row added{"added", std::string(300, 'y')};
+        append(store, added);
+        store.insert(runs, std::move(taken));
+        QCOMPARE(store.size(), rows.size() + 1);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            QCOMPARE(rowOf(store, i), rows[i]);
+        QCOMPARE(rowOf(store, rows.size()), added);
+        QCOMPARE(store.waste(), wasteBefore);
+
+        store.take(runs);  // dropped at once
+        store.compactIfWasteful();
+        QVERIFY2(store.bytes() < bytesBefore * (step > 0 ? 11 : 6) / 10, "the rows taken went");
+        QCOMPARE(rowOf(store, store.size() - 1), added);
     }
 
     // A list read in pieces on several threads gives the table, the messages

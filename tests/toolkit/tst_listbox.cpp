@@ -699,7 +699,9 @@ void TestListbox::cellsMatchReferenceAfterRandomEdits()
 }
 
 // Taking rows out of a large table in one sweep: the rows taken and those
-// left are whole, and the blocks of the rows that went are let go.
+// left are whole. The rows taken share the table's blocks while they live (an
+// undo step holds them); once they are gone, the next edit lets go of what
+// only they used.
 void TestListbox::rowsTakenInOneSweep()
 {
     ListboxModel model;
@@ -727,7 +729,7 @@ void TestListbox::rowsTakenInOneSweep()
             if (goes(row))
                 runs.push_back({row, 1});
         const std::size_t before = copy.rows().bytes();
-        const RowStore taken = copy.takeRowRuns(runs);
+        RowStore taken = copy.takeRowRuns(runs);
         int next = 0, kept = 0;
         for (int row = 0; row < kRows; ++row) {
             const bool went = goes(row);
@@ -740,8 +742,11 @@ void TestListbox::rowsTakenInOneSweep()
         }
         QCOMPARE(int(taken.size()), next);
         QCOMPARE(copy.rowCount(), kept);
+        taken.clear();
+        if (kept > 0)
+            QVERIFY(copy.setCellUtf8(kept - 1, 0, rowText(kRows - 1, 0)));
         // When over half the table went, what stays holds no more than its
-        // own rows and a little; otherwise nothing moved.
+        // own rows and a little.
         if (next > kRows / 2)
             QVERIFY(copy.rows().bytes() <= before * std::size_t(kept) / kRows + before / 8);
     }
