@@ -129,7 +129,30 @@ void BM_DeleteAll(benchmark::State &state)
     state.counters["rss_bytes_per_row"] = (filled - empty) / kRows;
     state.counters["rss_left_per_row"] = (dropped - empty) / kRows;
 }
-void BM_DeleteEveryOther(benchmark::State &state) { deleteSelected(state, true); }
+void BM_DeleteEveryOther(benchmark::State &state)
+{
+    deleteSelected(state, true);
+    // The rows kept and the rows deleted share their blocks while the undo
+    // step lives; once it goes, the next edit compacts what the table alone
+    // holds.
+    Window1 &w = window();
+    Listbox &list = *w.Listbox1;
+    w.undoStack->clear();
+    list.deleteAllRows();
+    const double empty = residentBytes();
+    fill(list);
+    const double filled = residentBytes();
+    selectEveryOther(list);
+    w.PushButton2_Action();
+    const double deleted = residentBytes();
+    w.undoStack->clear();
+    list.setCellUtf8(0, 1, "-70.6507");
+    const double edited = residentBytes();
+    state.counters["rss_filled_MB"] = filled / 1e6;
+    state.counters["rss_deleted_MB"] = deleted / 1e6;  // the undo step holds the rows
+    state.counters["rss_edited_MB"] = edited / 1e6;    // the history cleared, a cell edited
+    state.counters["rss_left_per_row"] = (edited - empty) / (kRows / 2);
+}
 
 BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_DeleteAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

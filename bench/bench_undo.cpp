@@ -159,15 +159,18 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        // A run filtered to some benchmarks has no figure for the others.
         for (const char *step : {"DeleteEveryOther", "DatumPass"}) {
-            const double self = m_ns[std::string("BM_") + step];
+            const std::string self = std::string("BM_") + step;
+            if (m_ns.count(self) == 0)
+                continue;
             for (const char *kind : {"Undo", "Redo"}) {
                 const std::string name = std::string("BM_") + kind + step;
-                std::printf("%-26s %7.1f ns/row = %5.2fx the step (goal <= 2x)\n", name.c_str(),
-                            m_ns[name], m_ns[name] / self);
+                if (m_ns.count(name) != 0)
+                    std::printf("%-26s %7.1f ns/row = %5.2fx the step (goal <= 2x)\n",
+                                name.c_str(), m_ns[name], m_ns[name] / m_ns[self]);
             }
-            std::printf("%-26s %7.1f bytes/row of undo history\n", step,
-                        m_bytes[std::string("BM_") + step]);
+            std::printf("%-26s %7.1f bytes/row of undo history\n", step, m_bytes[self]);
         }
     }
 

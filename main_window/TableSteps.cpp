@@ -168,7 +168,7 @@ void RowsRemoved::redo(ListboxModel &table)
 
 std::size_t RowsRemoved::bytes() const
 {
-    return m_runs.capacity() * sizeof(ListboxModel::RowRun) + m_rows.bytes();
+    return m_runs.capacity() * sizeof(ListboxModel::RowRun) + m_rows.bytesHeldAlone();
 }
 
 void RowsAppended::undo(ListboxModel &table)
@@ -184,7 +184,7 @@ void RowsAppended::redo(ListboxModel &table)
     m_rows.clear();
 }
 
-std::size_t RowsAppended::bytes() const { return m_rows.bytes(); }
+std::size_t RowsAppended::bytes() const { return m_rows.bytesHeldAlone(); }
 
 TableReplaced::TableReplaced(RowStore rows, TableShape shape,
                              std::array<std::int64_t, 6> *loc, bool *hasHeaderLine)
@@ -227,4 +227,4 @@ void TableReplaced::swap(ListboxModel &table)
     m_shape = std::move(now);
 }
 
-std::size_t TableReplaced::bytes() const { return m_rows.bytes(); }
+std::size_t TableReplaced::bytes() const { return m_rows.bytesHeldAlone(); }

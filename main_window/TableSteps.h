@@ -19,7 +19,8 @@ public:
     // Each puts the table into the other state and keeps what it took out.
     virtual void undo(ListboxModel &table) = 0;
     virtual void redo(ListboxModel &table) = 0;
-    // Heap bytes the step holds, for the memory the history costs.
+    // Heap bytes the step alone holds, for the memory the history costs:
+    // records it shares with the table cost nothing more.
     virtual std::size_t bytes() const = 0;
 };
 
@@ -65,7 +66,7 @@ public:
     bool sameAs(const ListboxModel &table) const { return m_rows.sameRecords(table.rows()); }
     void undo(ListboxModel &table) override { table.exchangeRows(m_rows); }
     void redo(ListboxModel &table) override { table.exchangeRows(m_rows); }
-    std::size_t bytes() const override { return m_rows.bytes(); }
+    std::size_t bytes() const override { return m_rows.bytesHeldAlone(); }
 
 private:
     RowStore m_rows;

@@ -1082,6 +1082,16 @@ std::size_t RowStore::bytes() const noexcept
     return total;
 }
 
+std::size_t RowStore::bytesHeldAlone() const noexcept
+{
+    std::size_t total = m_rows.capacity() * sizeof(Ref)
+                        + m_blocks.capacity() * sizeof(std::shared_ptr<Block>);
+    for (const auto &block : m_blocks)
+        if (block.use_count() == 1)
+            total += block->capacity;
+    return total;
+}
+
 bool RowStore::compactIfWasteful()
 {
     if (m_borrows)

@@ -164,6 +164,9 @@ public:
 
     // Bytes held: blocks, row index and what both have reserved.
     std::size_t bytes() const noexcept;
+    // The same without the blocks another store holds too: what letting
+    // this store go would free (an undo step's cost beyond the table's).
+    std::size_t bytesHeldAlone() const noexcept;
     // Bytes of records no longer in use (rows erased, cells rewritten).
     // compact() copies the live rows into new blocks and frees the old ones;
     // it moves every row, so no view of a cell may be held across it. erase

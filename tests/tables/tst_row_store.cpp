@@ -541,6 +541,8 @@ private slots:
         QCOMPARE(taken.size(), next);
         QCOMPARE(store.size(), kept);
         QVERIFY2(!store.compactIfWasteful(), "its waste is the rows taken, which hold it");
+        if (step != 0)
+            QVERIFY2(taken.bytesHeldAlone() < taken.bytes() / 4, "its blocks are shared");
 
         const Row added{"added", std::string(300, 'y')};
         append(store, added);
