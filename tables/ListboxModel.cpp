@@ -194,8 +194,9 @@ void ListboxModel::joinRowRuns(std::vector<RowRun> &runs, int rowCount)
         run = {first, int(std::max<std::int64_t>(end - first, 0))};
         return run.count == 0;
     });
-    std::sort(runs.begin(), runs.end(),
-              [](const RowRun &x, const RowRun &y) { return x.first < y.first; });
+    const auto above = [](const RowRun &x, const RowRun &y) { return x.first < y.first; };
+    if (!std::is_sorted(runs.begin(), runs.end(), above))
+        std::sort(runs.begin(), runs.end(), above);
     std::size_t kept = 0;
     for (std::size_t i = 1; i < runs.size(); ++i) {
         RowRun &last = runs[kept];

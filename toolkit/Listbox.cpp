@@ -3,6 +3,7 @@
 #include "ClipboardText.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
+#include "Parallel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -417,18 +418,41 @@ std::vector<ListboxModel::RowRun> Listbox::selectedRowRuns() const
 
 std::vector<ListboxModel::RowRun> Listbox::rowRunsOf(const QItemSelection &selection) const
 {
-    std::vector<ListboxModel::RowRun> runs;
+    using RowRun = ListboxModel::RowRun;
     const int lastColumn = columnCount() - 1;
-    runs.reserve(std::size_t(selection.size()));  // one run per range, as a rule
-    for (const QItemSelectionRange &range : selection) {
-        if (range.left() == 0 && range.right() == lastColumn) {
-            runs.push_back({range.top(), range.bottom() - range.top() + 1});
-            continue;
+    // Whole rows, the usual range, are read on every core: each range's
+    // corners are indexes of their own, all over the heap, and reading them
+    // only (nothing here copies one) is safe beside each other.
+    struct alignas(Parallel::kPieceAlignment) Piece {
+        std::vector<RowRun> runs;  // one per range, as a rule
+        std::vector<qsizetype> parts;  // ranges of part of a row
+    };
+    const auto ranges = std::size_t(selection.size());
+    std::vector<Piece> pieces(Parallel::piecesFor(ranges, 65536));
+    Parallel::forEach(pieces.size(), [&](std::size_t i) {
+        Piece &piece = pieces[i];
+        const std::size_t begin = ranges * i / pieces.size(), end = ranges * (i + 1) / pieces.size();
+        piece.runs.reserve(end - begin);
+        for (std::size_t k = begin; k < end; ++k) {
+            const QItemSelectionRange &range = selection.at(qsizetype(k));
+            if (range.left() == 0 && range.right() == lastColumn)
+                piece.runs.push_back({range.top(), range.bottom() - range.top() + 1});
+            else
+                piece.parts.push_back(qsizetype(k));
         }
-        // Part of a row: selected only if other ranges make up the rest.
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            if (isSelected(row))
-                runs.push_back({row, 1});
+    });
+    std::vector<RowRun> runs;
+    runs.reserve(ranges);
+    for (const Piece &piece : pieces)
+        runs.insert(runs.end(), piece.runs.begin(), piece.runs.end());
+    for (const Piece &piece : pieces) {
+        for (const qsizetype k : piece.parts) {
+            // Part of a row: selected only if other ranges make up the rest.
+            const QItemSelectionRange &range = selection.at(k);
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                if (isSelected(row))
+                    runs.push_back({row, 1});
+        }
     }
     ListboxModel::joinRowRuns(runs, rowCount());
     return runs;

@@ -1,6 +1,7 @@
 #include "ModalHelper.h"
 #include "Listbox.h"
 #include "NumberText.h"
+#include "Parallel.h"
 #include "UiServices.h"
 #include "KorvaneStateGuard.h"
 
@@ -109,6 +110,7 @@ private slots:
     void cellsMatchReferenceAfterRandomEdits();
     void rowsTakenInOneSweep();
     void selection();
+    void rowRunsOfManyRanges();
     void hugeCellsDrawnAndEditedInPart();
     void breaksEnteringEditorBecomeSpaces_data();
     void breaksEnteringEditorBecomeSpaces();
@@ -778,6 +780,46 @@ void TestListbox::selection()
     box->setSelected(3, false);
     QCOMPARE(selectedRows(), (QList<int>{0, 1}));
     QVERIFY(!box->isSelected(9));
+}
+
+// The selected rows as runs, read from many ranges in pieces on every core:
+// the runs one thread reads, and the rows isSelected names, whole rows and
+// rows made up of parts alike.
+void TestListbox::rowRunsOfManyRanges()
+{
+    constexpr int kRows = 3000;
+    auto box = entryTable(kRows);
+    box->setMultipleSelection(true);
+    const QAbstractItemModel &model = *box->model();
+    const int last = box->columnCount() - 1;
+    QItemSelection ranges;
+    for (int row = kRows - 1; row >= 0; row -= 3)  // bottom up: out of order
+        ranges.append(QItemSelectionRange(model.index(row, 0), model.index(row, last)));
+    ranges.append(QItemSelectionRange(model.index(1, 1), model.index(1, 2)));  // part of a row only
+    ranges.append(QItemSelectionRange(model.index(3, 0), model.index(3, 1)));  // a row in two parts
+    ranges.append(QItemSelectionRange(model.index(3, 2), model.index(3, last)));
+    ranges.append(QItemSelectionRange(model.index(4, 0), model.index(6, last)));  // overlapping
+    box->selectionModel()->select(ranges, QItemSelectionModel::Select);
+
+    std::vector<std::pair<int, int>> expected;
+    for (int row = 0; row < kRows; ++row) {
+        if (!box->isSelected(row))
+            continue;
+        if (!expected.empty() && expected.back().first + expected.back().second == row)
+            ++expected.back().second;
+        else
+            expected.emplace_back(row, 1);
+    }
+    QVERIFY(!box->isSelected(1));
+    QVERIFY(box->isSelected(3));
+    for (const std::size_t smallest : {std::size_t(0), std::size_t(7)}) {
+        Parallel::setSmallestPiece(smallest);
+        std::vector<std::pair<int, int>> runs;
+        for (const ListboxModel::RowRun &run : box->selectedRowRuns())
+            runs.emplace_back(run.first, run.count);
+        QCOMPARE(runs, expected);
+    }
+    Parallel::setSmallestPiece(0);
 }
 
 void TestListbox::hugeCellsDrawnAndEditedInPart()
