@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -243,7 +244,10 @@ bool Window1::saveTable(TableId table, const QString &mode)
     // Written on another thread; nothing changes the table meanwhile, and a
     // cancelled save ends as a failed one does, without a message.
     const ListboxModel &model = *tableModel(table);
-    WorkProgress progress(std::int64_t(model.rows().bytes()));
+    // About the text written: the records in use (a delete leaves those of the
+    // rows it took in the table's blocks while its step lives).
+    const RowStore &rows = model.rows();
+    WorkProgress progress(std::int64_t(rows.bytes() - std::min(rows.bytes(), rows.waste())));
     ProgressDevice out(file.device(), progress);
     WriteResult result;
     const bool finished =
