@@ -1150,11 +1150,11 @@ std::vector<bool> RowStore::blocksUsed(const std::vector<std::shared_ptr<Block>>
     return used;
 }
 
-void RowStore::dropBlocks(const std::vector<bool> &used, bool lastToo)
+void RowStore::dropBlocks(const std::vector<bool> &used)
 {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-        if (used[i] || (!lastToo && i + 1 == m_blocks.size())) {
+        if (used[i] || i + 1 == m_blocks.size()) {
             m_blocks[kept++] = std::move(m_blocks[i]);
             continue;
         }

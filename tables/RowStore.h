@@ -171,9 +171,9 @@ public:
     // compact() copies the live rows into new blocks and frees the old ones;
     // it moves every row, so no view of a cell may be held across it. erase
     // compacts when more than half the blocks is waste; after setTexts the
-    // owner does, at a moment no view is held (compactIfWasteful). Waste in
-    // blocks another store shares (an undo step's) is not counted there:
-    // compacting would free none of it while that store lives.
+    // owner does, at a moment no view is held (compactIfWasteful). That
+    // weighs only the waste outside blocks another store shares (an undo
+    // step's): compacting would free none of those while that store lives.
     std::size_t waste() const noexcept { return m_waste; }
     bool compactIfWasteful();
     void compact();
@@ -216,8 +216,8 @@ private:
     static std::vector<bool> blocksUsed(const std::vector<std::shared_ptr<Block>> &blocks,
                                         std::span<const Ref> rows);
     // Lets go of the blocks where used[i] is false (never the last one, which
-    // takes new records; unless `lastToo`), with the waste they held.
-    void dropBlocks(const std::vector<bool> &used, bool lastToo = false);
+    // takes new records), with the waste they held.
+    void dropBlocks(const std::vector<bool> &used);
     // Frees the blocks that no row's record lies in.
     void dropDeadBlocks();
     // m_waste counted again from the records: the blocks' bytes less the rows'.
