@@ -106,11 +106,12 @@ double residentBytes()
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
-void BM_DeleteAll(benchmark::State &state)
+// What the rows hold in memory, and whether it goes back to the system once
+// the rows are gone and no undo step keeps them. Every row goes with the
+// history at once; some rows share their blocks with the rows kept, which
+// the next edit compacts.
+void recordMemory(benchmark::State &state, bool everyOther)
 {
-    deleteSelected(state, false);
-    // What the rows hold in memory, and whether it goes back to the system
-    // once the rows are gone and no undo step keeps them.
     Window1 &w = window();
     Listbox &list = *w.Listbox1;
     w.undoStack->clear();
@@ -118,40 +119,32 @@ void BM_DeleteAll(benchmark::State &state)
     const double empty = residentBytes();
     fill(list);
     const double filled = residentBytes();
-    list.selectAll();
+    if (everyOther)
+        selectEveryOther(list);
+    else
+        list.selectAll();
     w.PushButton2_Action();
     const double deleted = residentBytes();
     w.undoStack->clear();
+    if (everyOther)
+        list.setCellUtf8(0, 1, "-70.6507");
     const double dropped = residentBytes();
     state.counters["rss_filled_MB"] = filled / 1e6;
-    state.counters["rss_deleted_MB"] = deleted / 1e6;   // the undo step holds the rows
-    state.counters["rss_dropped_MB"] = dropped / 1e6;  // the history cleared
+    state.counters["rss_deleted_MB"] = deleted / 1e6;  // the undo step holds the rows
+    state.counters["rss_dropped_MB"] = dropped / 1e6;  // the history cleared (and a cell edited)
     state.counters["rss_bytes_per_row"] = (filled - empty) / kRows;
     state.counters["rss_left_per_row"] = (dropped - empty) / kRows;
+}
+
+void BM_DeleteAll(benchmark::State &state)
+{
+    deleteSelected(state, false);
+    recordMemory(state, false);
 }
 void BM_DeleteEveryOther(benchmark::State &state)
 {
     deleteSelected(state, true);
-    // The rows kept and the rows deleted share their blocks while the undo
-    // step lives; once it goes, the next edit compacts what the table alone
-    // holds.
-    Window1 &w = window();
-    Listbox &list = *w.Listbox1;
-    w.undoStack->clear();
-    list.deleteAllRows();
-    const double empty = residentBytes();
-    fill(list);
-    const double filled = residentBytes();
-    selectEveryOther(list);
-    w.PushButton2_Action();
-    const double deleted = residentBytes();
-    w.undoStack->clear();
-    list.setCellUtf8(0, 1, "-70.6507");
-    const double edited = residentBytes();
-    state.counters["rss_filled_MB"] = filled / 1e6;
-    state.counters["rss_deleted_MB"] = deleted / 1e6;  // the undo step holds the rows
-    state.counters["rss_edited_MB"] = edited / 1e6;    // the history cleared, a cell edited
-    state.counters["rss_left_per_row"] = (edited - empty) / (kRows / 2);
+    recordMemory(state, true);
 }
 
 BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
