@@ -24,4 +24,32 @@ inline std::int64_t truncate(double value) noexcept
 // Hands a text to the installed message handler.
 void report(const char *text);
 
+inline constexpr double kUtmScale = 0.9996;
+// Farthest the series are taken from the meridian, in the units of eta
+// (distance / (0.9996 A), A the rectifying radius). Measured against the
+// exact mapping on the five ellipsoids at every latitude: the forward error
+// stays below 0.91 mm up to here (1 um out to eta 1.1, 10 nm within 35
+// degrees of the meridian) and doubles with every 0.05 beyond it.
+inline constexpr double kMaxEta = 1.6;
+
+// What the Transverse Mercator of four points at once needs of an ellipsoid
+// whose e is at most 0.1 (the short series of the power hold there).
+struct ForwardTerms {
+    double e = 0, halfE = 0;
+    double scaledRectifying = 0;  // 0.9996 A
+    double alpha[7] = {};         // [1] to [6]
+};
+struct FourPoints {
+    double x[4], y[4];  // metres, scaled by 0.9996, no false origin
+    double scale[4];    // the sphere's point scale
+    int reached = 0;    // bit i: point i lies within the series' reach
+};
+// Whether this processor runs transverseMercator4 (AVX2 and FMA).
+bool hasFourLanes() noexcept;
+// The Transverse Mercator of four latitudes and longitude differences from
+// the meridian, degrees, dl in (-180, 180]. Each point's result depends on
+// that point alone, whatever the other lanes hold.
+void transverseMercator4(const ForwardTerms &terms, const double *latitude, const double *dl,
+                         FourPoints &out) noexcept;
+
 } // namespace Korvane::detail

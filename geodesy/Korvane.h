@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -111,6 +112,28 @@ bool ll2utm(double longitude, double latitude, double &easting, double &northing
 // projection works out anyway; 0 for a polar point.
 bool ll2utm(double longitude, double latitude, double &easting, double &northing,
             ZoneArray &zone, double &scale);
+
+// The Transverse Mercator arithmetic of ll2utm worked out ahead for many
+// points, four at a time where the processor can: a pass reads a run of
+// rows, prepares their points, then converts each with ll2utm as usual,
+// which takes the prepared result where it was prepared for the same point
+// on the same ellipsoid (bit for bit what it would compute itself) and
+// computes it elsewhere. Preparing says nothing and changes no state.
+struct PreparedPoint {
+    double latitude = 0, dl = 0;  // the point as the projection takes it
+    double x = 0, y = 0, scale = 0;
+    double a = 0, b = 0;  // the ellipsoid
+    bool ready = false;   // false: ll2utm computes the point itself
+    bool reached = false;
+};
+// Prepares point i (longitude[i], latitude[i]) as ll2utm would project it
+// with the zone state `zone` and the zone mode in force.
+void prepareProjections(const double *longitude, const double *latitude, std::size_t count,
+                        const ZoneArray &zone, PreparedPoint *out);
+// ll2utm with `scale` optional, taking what `prepared` holds for the point.
+bool ll2utm(double longitude, double latitude, double &easting, double &northing,
+            ZoneArray &zone, double *scale, const PreparedPoint &prepared);
+
 // utm2ll reads zone 0 as the polar grid and gives longitudes in [-180, 180).
 bool utm2ll(double easting, double northing, double &longitude, double &latitude,
             const ZoneArray &zone);

@@ -34,7 +34,8 @@ constexpr double kHalfPi = kPi / 2;
 constexpr double kRadiansPerDegree = kPi / 180;
 constexpr double kDegreesPerRadian = 180 / kPi;
 
-constexpr double kUtmScale = 0.9996;
+using detail::kMaxEta;
+using detail::kUtmScale;
 constexpr double kUtmFalseEasting = 500000;
 constexpr double kUtmSouthFalseNorthing = 10000000;
 constexpr double kUpsScale = 0.994;
@@ -50,12 +51,6 @@ constexpr double kPolarConfirmed = 5e-15;
 // exact to the last bit; every datum of the table has e below 0.083.
 constexpr double kSmallE = 0.1;
 
-// Farthest the series are taken from the meridian, in the units of eta
-// (distance / (0.9996 A), A the rectifying radius). Measured against the
-// exact mapping on the five ellipsoids at every latitude: the forward error
-// stays below 0.91 mm up to here (1 um out to eta 1.1, 10 nm within 35
-// degrees of the meridian) and doubles with every 0.05 beyond it.
-constexpr double kMaxEta = 1.6;
 // A northing beyond the opposite equator (|xi| > pi) names no point the
 // forward mapping gives.
 constexpr double kMaxXi = kPi * (1 + 1e-15);
@@ -76,6 +71,7 @@ struct Ellipsoid {
     double ch2 = 0, ch4 = 0, ch6 = 0, ch8 = 0;  // conformal to geodetic latitude
     double contraction = 0;  // e2 / (1 - e2): bound on the polar pass's derivative
     bool smallE = false;     // e small enough for the short power series
+    detail::ForwardTerms forward;  // for four points at once
 };
 
 // A polynomial in n with coefficients from the highest power down to n^1.
@@ -135,6 +131,11 @@ Ellipsoid derive(double a, double b)
     el.ch8 = 4279 * e8 / 161280;
     el.contraction = e2 / (1 - e2);
     el.smallE = e <= kSmallE;
+    el.forward.e = e;
+    el.forward.halfE = e / 2;
+    el.forward.scaledRectifying = el.scaledRectifying;
+    for (int j = 1; j <= 6; ++j)
+        el.forward.alpha[j] = el.alpha[j];
     return el;
 }
 
@@ -311,6 +312,14 @@ inline double sphericalScale(double b)
     return kUtmScale / std::sqrt(1 - b * b);
 }
 
+// Whether the four-lane arithmetic serves this ellipsoid. Where it does,
+// every point takes it, one alone too, so that a point typed into a cell
+// and the same point in a pass over many rows give the same bits.
+inline bool fourLanes(const Ellipsoid &el)
+{
+    return el.smallE && detail::hasFourLanes();
+}
+
 // Transverse Mercator of a latitude and a longitude difference dl in
 // (-180, 180], degrees; x and y in metres, scaled by 0.9996, no false
 // origin. False where the series would leave the millimetre. `scale`, when
@@ -318,6 +327,19 @@ inline double sphericalScale(double b)
 bool transverseMercator(const Ellipsoid &el, double latitude, double dl, double &x, double &y,
                         double *scale = nullptr)
 {
+    if (fourLanes(el)) {
+        const double latitudes[4] = {latitude, latitude, latitude, latitude};
+        const double dls[4] = {dl, dl, dl, dl};
+        detail::FourPoints out;
+        detail::transverseMercator4(el.forward, latitudes, dls, out);
+        if (scale)
+            *scale = out.scale[0];
+        if (!(out.reached & 1))
+            return false;
+        x = out.x[0];
+        y = out.y[0];
+        return true;
+    }
     const double phi = latitude * kRadiansPerDegree;
     const double lam = dl * kRadiansPerDegree;
     const double s = std::sin(phi), c = std::cos(phi);
@@ -556,10 +578,15 @@ double maxGridDistance()
 double transverseMercatorScale(double longitude, double latitude, std::int64_t zone)
 {
     // The difference as ll2utm takes it, so that both give the same scale.
-    const double dl = remainder360(reduceLongitude(longitude) - zoneMeridianDegrees(zone))
-        * kRadiansPerDegree;
+    const double dl = remainder360(reduceLongitude(longitude) - zoneMeridianDegrees(zone));
+    const Ellipsoid &el = currentEllipsoid();
+    if (fourLanes(el)) {
+        double x = 0, y = 0, scale = 0;
+        transverseMercator(el, latitude, dl == -180 ? 180 : dl, x, y, &scale);
+        return scale;
+    }
     const double phi = latitude * kRadiansPerDegree;
-    return sphericalScale(std::cos(phi) * std::sin(dl));
+    return sphericalScale(std::cos(phi) * std::sin(dl * kRadiansPerDegree));
 }
 
 void get_grid_zone(double longitude, double latitude, ZoneArray &zone, double &lambda0)
@@ -582,8 +609,28 @@ void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error)
 
 namespace {
 
+bool sameBits(double x, double y)
+{
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+// The longitude difference from the meridian that project() takes, or false
+// where it takes none (no such point, a polar point, no zone).
+inline bool projectedDl(double lon, double latitude, const ZoneArray &zone, double &dl)
+{
+    if (!std::isfinite(lon) || !(std::fabs(latitude) <= 90) || inPolarGrid(latitude))
+        return false;
+    const std::int64_t number = FixedUTMZone ? zone[1] : variableZone(lon, latitude);
+    if (!isGridZone(number))
+        return false;
+    dl = remainder360(lon - zoneMeridianDegrees(number));
+    if (dl == -180)
+        dl = 180;
+    return true;
+}
+
 bool project(double longitude, double latitude, double &easting, double &northing,
-             ZoneArray &zone, double *scale)
+             ZoneArray &zone, double *scale, const PreparedPoint *prepared)
 {
     if (!std::isfinite(longitude) || !(std::fabs(latitude) <= 90)) {
         detail::report(std::isnan(latitude) || std::fabs(latitude) <= 90
@@ -620,7 +667,18 @@ bool project(double longitude, double latitude, double &easting, double &northin
     if (dl == -180)
         dl = 180;
     double x = 0, y = 0;
-    if (!transverseMercator(el, latitude, dl, x, y, scale)) {
+    bool reached = false;
+    if (prepared && prepared->ready && sameBits(prepared->latitude, latitude)
+        && sameBits(prepared->dl, dl) && sameBits(prepared->a, a) && sameBits(prepared->b, b)) {
+        x = prepared->x;
+        y = prepared->y;
+        if (scale)
+            *scale = prepared->scale;
+        reached = prepared->reached;
+    } else {
+        reached = transverseMercator(el, latitude, dl, x, y, scale);
+    }
+    if (!reached) {
         reportFar("Points more than %s km from the central meridian of zone %lld cannot be "
                   "projected in that zone.",
                   el.scaledRectifying * kMaxEta, zone[1]);
@@ -638,13 +696,58 @@ bool project(double longitude, double latitude, double &easting, double &northin
 bool ll2utm(double longitude, double latitude, double &easting, double &northing,
             ZoneArray &zone)
 {
-    return project(longitude, latitude, easting, northing, zone, nullptr);
+    return project(longitude, latitude, easting, northing, zone, nullptr, nullptr);
 }
 
 bool ll2utm(double longitude, double latitude, double &easting, double &northing,
             ZoneArray &zone, double &scale)
 {
-    return project(longitude, latitude, easting, northing, zone, &scale);
+    return project(longitude, latitude, easting, northing, zone, &scale, nullptr);
+}
+
+bool ll2utm(double longitude, double latitude, double &easting, double &northing,
+            ZoneArray &zone, double *scale, const PreparedPoint &prepared)
+{
+    return project(longitude, latitude, easting, northing, zone, scale, &prepared);
+}
+
+void prepareProjections(const double *longitude, const double *latitude, std::size_t count,
+                        const ZoneArray &zone, PreparedPoint *out)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i].ready = false;
+    const Ellipsoid &el = currentEllipsoid();
+    if (!fourLanes(el))
+        return;  // one at a time costs the same
+    std::size_t lane[4];
+    double latitudes[4], dls[4];
+    int used = 0;
+    const auto run = [&] {
+        for (int j = used; j < 4; ++j) {  // lanes left over repeat a point
+            latitudes[j] = latitudes[0];
+            dls[j] = dls[0];
+        }
+        detail::FourPoints four;
+        detail::transverseMercator4(el.forward, latitudes, dls, four);
+        for (int j = 0; j < used; ++j) {
+            PreparedPoint &p = out[lane[j]];
+            p = {latitudes[j], dls[j], four.x[j], four.y[j], four.scale[j], a, b, true,
+                 ((four.reached >> j) & 1) != 0};
+        }
+        used = 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        double dl = 0;
+        if (!projectedDl(reduceLongitude(longitude[i]), latitude[i], zone, dl))
+            continue;
+        lane[used] = i;
+        latitudes[used] = latitude[i];
+        dls[used] = dl;
+        if (++used == 4)
+            run();
+    }
+    if (used > 0)
+        run();
 }
 
 bool utm2ll(double easting, double northing, double &longitude, double &latitude,
@@ -692,5 +795,17 @@ bool utm2ll(double easting, double northing, double &longitude, double &latitude
     longitude = reduceLongitude(meridian + dl);
     return true;
 }
+
+#ifndef KORVANE_FOUR_LANES
+namespace detail {
+bool hasFourLanes() noexcept
+{
+    return false;
+}
+void transverseMercator4(const ForwardTerms &, const double *, const double *, FourPoints &) noexcept
+{
+}
+} // namespace detail
+#endif
 
 } // namespace Korvane

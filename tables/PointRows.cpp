@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -155,18 +156,20 @@ RowStatus readUtm(std::string_view zoneText, std::string_view eastingText,
 
 } // namespace
 
-RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *projected,
-                          double *scale)
+namespace {
+
+// geographicToUtm of texts already read into `status`, `longitude` and
+// `latitude`, taking what `prepared` holds for the point.
+RowStatus projectRead(PointTexts &point, RowStatus status, double longitude, double latitude,
+                      Korvane::ZoneArray &state, bool *projected, double *scale,
+                      const Korvane::PreparedPoint &prepared)
 {
     cleanVectorState();
-    double longitude = 0, latitude = 0;
-    RowStatus status = readGeographic(point.longitude, point.latitude, longitude, latitude);
     double easting = 0, northing = 0;
     if (status == RowStatus::Converted) {
         if (projected)
             *projected = true;
-        if (!(scale ? Korvane::ll2utm(longitude, latitude, easting, northing, state, *scale)
-                    : Korvane::ll2utm(longitude, latitude, easting, northing, state)))
+        if (!Korvane::ll2utm(longitude, latitude, easting, northing, state, scale, prepared))
             status = RowStatus::Failed;
     }
     if (status != RowStatus::Converted) {
@@ -180,6 +183,17 @@ RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *pr
     if (Korvane::inPolarGrid(latitude))
         point.setZone({0, Korvane::kPolarZone, latitude > 0 ? 15 : 5});
     return status;
+}
+
+} // namespace
+
+RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *projected,
+                          double *scale)
+{
+    cleanVectorState();
+    double longitude = 0, latitude = 0;
+    const RowStatus status = readGeographic(point.longitude, point.latitude, longitude, latitude);
+    return projectRead(point, status, longitude, latitude, state, projected, scale, {});
 }
 
 bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
@@ -233,19 +247,24 @@ bool keepsCells(RowStatus status, Report report) noexcept
 
 namespace {
 
+// Rows a pass reads before it projects them.
+constexpr int kRunRows = 64;
+
 // One row's conversion, its report and its cells written through `write`.
 // `state` and `zoneSet` as for the conversions of texts.
 // `stretch`, when given, measures the row against the zone `stretchZone`.
+// The rest of projectRow once the row's texts are read into `texts`,
+// `status`, `longitude` and `latitude`.
 template<class Write>
-RowStatus projectRow(const ListboxModel &table, const PointColumns &point, int row,
-                     Report report, Korvane::ZoneArray &state, bool &zoneSet, Write &&write,
-                     FixedZoneStretch *stretch = nullptr, std::int64_t stretchZone = 0)
+RowStatus projectReadRow(const PointColumns &point, PointTexts &texts, RowStatus status,
+                         double longitude, double latitude,
+                         const Korvane::PreparedPoint &prepared, Report report,
+                         Korvane::ZoneArray &state, bool &zoneSet, Write &&write,
+                         FixedZoneStretch *stretch, std::int64_t stretchZone)
 {
-    PointTexts texts;
-    texts.longitude = table.cellUtf8(row, point.longitude);
-    texts.latitude = table.cellUtf8(row, point.latitude);
     double scale = 0;
-    const RowStatus status = geographicToUtm(texts, state, &zoneSet, stretch ? &scale : nullptr);
+    status = projectRead(texts, status, longitude, latitude, state, &zoneSet,
+                         stretch ? &scale : nullptr, prepared);
     if (stretch && status == RowStatus::Converted && !Korvane::inPolarGrid(texts.latitudeValue))
         stretch->add(texts.longitudeValue, stretchZone, scale);
     reportRow(status, report);
@@ -253,6 +272,20 @@ RowStatus projectRow(const ListboxModel &table, const PointColumns &point, int r
         setCells<3>({point.zone, point.easting, point.northing},
                     {texts.zone, texts.easting, texts.northing}, write);
     return status;
+}
+
+template<class Write>
+RowStatus projectRow(const ListboxModel &table, const PointColumns &point, int row,
+                     Report report, Korvane::ZoneArray &state, bool &zoneSet, Write &&write)
+{
+    PointTexts texts;
+    texts.longitude = table.cellUtf8(row, point.longitude);
+    texts.latitude = table.cellUtf8(row, point.latitude);
+    cleanVectorState();
+    double longitude = 0, latitude = 0;
+    const RowStatus status = readGeographic(texts.longitude, texts.latitude, longitude, latitude);
+    return projectReadRow(point, texts, status, longitude, latitude, {}, report, state, zoneSet,
+                          write, nullptr, 0);
 }
 
 template<class Write>
@@ -371,14 +404,45 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
     // Progress is counted, and Cancel looked at, every so many rows: the
     // pieces stay as large as without it.
     PieceCounter counted(progress);
-    for (; current < piece.end; ++current) {
-        counted.add(1);
-        if (source == PointSource::Geographic)
-            projectRow(table, point, current, Report::Pass, piece.zone, piece.zoneSet, write,
-                       measure ? &piece.stretch : nullptr, zone);
-        else
+    if (source == PointSource::Utm) {
+        for (; current < piece.end; ++current) {
+            counted.add(1);
             unprojectRow(table, point, current, ZoneSign::Keep, Report::Pass, piece.zone,
                          piece.zoneSet, write);
+        }
+        counted.flush();
+        return;
+    }
+    // A run of rows is read first and its points prepared together: the
+    // projection works on several at once. Then row by row as ever, so the
+    // messages and the zone state go in the rows' order.
+    struct Read {
+        PointTexts texts;
+        RowStatus status;
+    };
+    std::array<Read, kRunRows> read;
+    std::array<double, kRunRows> longitudes, latitudes;
+    std::array<Korvane::PreparedPoint, kRunRows> prepared;
+    while (current < piece.end) {
+        const int run = std::min(kRunRows, piece.end - current);
+        cleanVectorState();
+        for (int i = 0; i < run; ++i) {
+            PointTexts &texts = read[i].texts;  // its computed texts are all set anew
+            texts.longitude = table.cellUtf8(current + i, point.longitude);
+            texts.latitude = table.cellUtf8(current + i, point.latitude);
+            read[i].status = readGeographic(texts.longitude, texts.latitude, longitudes[i],
+                                            latitudes[i]);
+            if (read[i].status != RowStatus::Converted)
+                longitudes[i] = latitudes[i] = std::numeric_limits<double>::quiet_NaN();
+        }
+        Korvane::prepareProjections(longitudes.data(), latitudes.data(), std::size_t(run),
+                                    piece.zone, prepared.data());
+        for (int i = 0; i < run; ++i, ++current) {
+            counted.add(1);
+            projectReadRow(point, read[i].texts, read[i].status, longitudes[i], latitudes[i],
+                           prepared[i], Report::Pass, piece.zone, piece.zoneSet, write,
+                           measure ? &piece.stretch : nullptr, zone);
+        }
     }
     counted.flush();
 }

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -512,6 +513,91 @@ private slots:
         QCOMPARE(lon, kUnwritten);
         QCOMPARE(messages.size(), std::size_t(2));
         QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("zone 31")));
+        messages.clear();
+    }
+
+    // Points prepared in a run, as a pass prepares its rows, project to the
+    // same bits, zones and messages as each one alone: in both zone modes,
+    // with points the projection refuses, polar points, the 180th meridian
+    // and lanes left over in the middle of the run. A prepared point that
+    // belongs to another point or another ellipsoid is not taken.
+    void preparedPoints_data()
+    {
+        QTest::addColumn<int>("datum");
+        QTest::addColumn<bool>("fixed");
+        for (int i = 0; i < int(Korvane::datums.size()); ++i) {
+            QTest::addRow("%s, variable", datumName(i)) << i << false;
+            QTest::addRow("%s, fixed", datumName(i)) << i << true;
+        }
+    }
+    void preparedPoints()
+    {
+        QFETCH(int, datum);
+        QFETCH(bool, fixed);
+        Korvane::selectDatum(datum);
+        Korvane::FixedUTMZone = fixed;
+        std::mt19937_64 random(std::uint64_t(datum) * 2 + fixed);
+        std::uniform_real_distribution<double> anyLon(-200, 560), anyLat(-90, 90);
+        std::vector<double> lons, lats;
+        for (int i = 0; i < 4000; ++i) {
+            lons.push_back(anyLon(random));
+            lats.push_back(anyLat(random));
+        }
+        const double specials[][2] = {{180, 0},     {-180, 45},   {0, 0},     {3, 0},
+                                      {-27 + 90, 0}, {-27 + 70, 1}, {10, 84},   {10, 84.0001},
+                                      {10, -80},    {10, -80.0001}, {kNaN, 10}, {10, kNaN},
+                                      {kInf, 10},   {10, 91},     {-0.0, -0.0}, {1e300, 5}};
+        for (const auto &p : specials) {
+            lons.push_back(p[0]);
+            lats.push_back(p[1]);
+        }
+        const Korvane::ZoneArray start{0, fixed ? 26 : 0, 0};
+        std::vector<Korvane::PreparedPoint> prepared(lons.size());
+        // Runs of uneven length, as the ends of a pass's pieces leave them.
+        for (std::size_t at = 0; at < lons.size();) {
+            const std::size_t run = std::min<std::size_t>(lons.size() - at, 1 + at % 67);
+            Korvane::prepareProjections(lons.data() + at, lats.data() + at, run, start,
+                                        prepared.data() + at);
+            at += run;
+        }
+        std::size_t refused = 0;
+        for (std::size_t i = 0; i < lons.size(); ++i) {
+            Korvane::ZoneArray alone = start, inRun = start;
+            double e1 = kUnwritten, n1 = kUnwritten, s1 = kUnwritten;
+            double e2 = kUnwritten, n2 = kUnwritten, s2 = kUnwritten;
+            const bool one = Korvane::ll2utm(lons[i], lats[i], e1, n1, alone, s1);
+            const std::vector<std::string> toldAlone = messages;
+            messages.clear();
+            const bool two = Korvane::ll2utm(lons[i], lats[i], e2, n2, inRun, &s2, prepared[i]);
+            const QString where = QStringLiteral("%1 %2").arg(lons[i], 0, 'g', 17).arg(lats[i], 0, 'g', 17);
+            QVERIFY2(one == two, qPrintable(where));
+            QVERIFY2(alone == inRun, qPrintable(where));
+            QVERIFY2(messages == toldAlone, qPrintable(where));
+            refused += !one;
+            messages.clear();
+            if (one) {
+                QCOMPARE(std::bit_cast<std::uint64_t>(e2), std::bit_cast<std::uint64_t>(e1));
+                QCOMPARE(std::bit_cast<std::uint64_t>(n2), std::bit_cast<std::uint64_t>(n1));
+                QCOMPARE(std::bit_cast<std::uint64_t>(s2), std::bit_cast<std::uint64_t>(s1));
+            }
+        }
+        QVERIFY2(refused > (fixed ? 100u : 3u), qPrintable(QString::number(refused)));
+
+        // Prepared for the neighbouring point, or on another ellipsoid.
+        Korvane::PreparedPoint other;
+        const double lon[] = {-70.5, -70.25}, lat[] = {-33.25, -33.25};
+        Korvane::prepareProjections(lon, lat, 1, start, &other);
+        double e1 = 0, n1 = 0, e2 = 0, n2 = 0;
+        Korvane::ZoneArray zone = start;
+        QVERIFY(Korvane::ll2utm(lon[1], lat[1], e1, n1, zone));
+        QVERIFY(Korvane::ll2utm(lon[1], lat[1], e2, n2, zone, nullptr, other));
+        QCOMPARE(e2, e1);
+        QCOMPARE(n2, n1);
+        Korvane::selectDatum(datum == 2 ? 0 : 2);
+        QVERIFY(Korvane::ll2utm(lon[0], lat[0], e1, n1, zone));
+        QVERIFY(Korvane::ll2utm(lon[0], lat[0], e2, n2, zone, nullptr, other));
+        QCOMPARE(e2, e1);
+        QCOMPARE(n2, n1);
         messages.clear();
     }
 

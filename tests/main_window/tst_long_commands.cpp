@@ -172,13 +172,16 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<ScriptedUiServices> ui;
     std::unique_ptr<Window1> w;
-    // Three pieces of the open (a megabyte each), the save and the passes.
+    // Eight pieces of the open on two threads (300 kB each), the save and the passes.
     static constexpr int kLines = 80000;
 };
 
 void TestLongCommands::init()
 {
     state.emplace();
+    // A Cancel lands between pieces: on as many threads as pieces, every piece
+    // would be under way when it comes, and the work would always end.
+    Parallel::setThreads(2);
     Korvane::setMessageHandler(
         [](const std::string &text) { UiServices::instance().message(QString::fromStdString(text)); });
     Korvane::selectDatum(0);
@@ -194,6 +197,7 @@ void TestLongCommands::init()
 
 void TestLongCommands::cleanup()
 {
+    Parallel::setThreads(0);
     w.reset();
     ui.reset();
     dir.reset();
@@ -745,7 +749,7 @@ void TestLongCommands::importPreviewCancelled()
     Parallel::setThreads(1);
     TextTable::Preview reference = TextTable::readPreview(
         std::string_view(content.constData(), std::size_t(content.size())), PassMessages::kShownNumbers);
-    Parallel::setThreads(0);
+    Parallel::setThreads(2);
     QCOMPARE(reference.cutLines, 2);
     const QString cutMessage = PassMessages::summary(
         "A quoted field runs over a line break: these lines are left unchecked",
