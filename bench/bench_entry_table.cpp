@@ -119,17 +119,32 @@ void record(benchmark::State &state)
         double(state.iterations()) * kRows, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The projections as a pass takes them: a run of points prepared together,
+// then each converted.
+constexpr int kRun = 64;
+static_assert(kRows % kRun == 0);
+
 void BM_BareForward(benchmark::State &state)
 {
     const auto &all = points();
+    std::vector<double> longitudes, latitudes;
+    for (const Point &p : all) {
+        longitudes.push_back(p.longitude);
+        latitudes.push_back(p.latitude);
+    }
+    Korvane::PreparedPoint prepared[kRun];
     for (auto _ : state) {
         Korvane::ZoneArray zone{};
         double sum = 0;
-        for (const Point &p : all) {
-            double easting, northing;
-            cleanVectorState();  // as the program's conversions do
-            Korvane::ll2utm(p.longitude, p.latitude, easting, northing, zone);
-            sum += easting + northing;
+        for (int at = 0; at < kRows; at += kRun) {
+            Korvane::prepareProjections(&longitudes[at], &latitudes[at], kRun, zone, prepared);
+            for (int i = 0; i < kRun; ++i) {
+                double easting, northing;
+                cleanVectorState();  // as the program's conversions do
+                Korvane::ll2utm(longitudes[at + i], latitudes[at + i], easting, northing, zone,
+                                nullptr, prepared[i]);
+                sum += easting + northing;
+            }
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -139,15 +154,27 @@ void BM_BareForward(benchmark::State &state)
 void BM_BareInverse(benchmark::State &state)
 {
     const auto &all = points();
+    std::vector<Korvane::ZoneArray> zones;
+    std::vector<double> eastings, northings;
+    for (const Point &p : all) {
+        Korvane::ZoneArray zone = Korvane::zoneArrayFromSigned(p.zone);
+        zone[1] = Korvane::zoneNumber(p.zone);
+        zones.push_back(zone);
+        eastings.push_back(p.easting);
+        northings.push_back(p.northing);
+    }
+    Korvane::PreparedInverse prepared[kRun];
     for (auto _ : state) {
         double sum = 0;
-        for (const Point &p : all) {
-            Korvane::ZoneArray zone = Korvane::zoneArrayFromSigned(p.zone);
-            zone[1] = Korvane::zoneNumber(p.zone);
-            double longitude, latitude;
-            cleanVectorState();
-            Korvane::utm2ll(p.easting, p.northing, longitude, latitude, zone);
-            sum += longitude + latitude;
+        for (int at = 0; at < kRows; at += kRun) {
+            Korvane::prepareInverses(&eastings[at], &northings[at], &zones[at], kRun, prepared);
+            for (int i = 0; i < kRun; ++i) {
+                double longitude, latitude;
+                cleanVectorState();
+                Korvane::utm2ll(eastings[at + i], northings[at + i], longitude, latitude,
+                                zones[at + i], prepared[i]);
+                sum += longitude + latitude;
+            }
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -163,17 +190,25 @@ void BM_StringsForward(benchmark::State &state)
         longitudes.push_back(text(p.longitude));
         latitudes.push_back(text(p.latitude));
     }
+    double longitude[kRun], latitude[kRun];
+    Korvane::PreparedPoint prepared[kRun];
     for (auto _ : state) {
         Korvane::ZoneArray zone{};
-        for (int i = 0; i < kRows; ++i) {
-            const double longitude = textToNumber(longitudes[i]);
-            const double latitude = textToNumber(latitudes[i]);
-            double easting, northing;
-            cleanVectorState();
-            Korvane::ll2utm(longitude, latitude, easting, northing, zone);
-            out[3 * i] = std::to_string(Korvane::signedZone(zone[1], latitude));
-            out[3 * i + 1] = text(easting);
-            out[3 * i + 2] = text(northing);
+        for (int at = 0; at < kRows; at += kRun) {
+            for (int i = 0; i < kRun; ++i) {
+                longitude[i] = textToNumber(longitudes[at + i]);
+                latitude[i] = textToNumber(latitudes[at + i]);
+            }
+            Korvane::prepareProjections(longitude, latitude, kRun, zone, prepared);
+            for (int i = 0; i < kRun; ++i) {
+                double easting, northing;
+                cleanVectorState();
+                Korvane::ll2utm(longitude[i], latitude[i], easting, northing, zone, nullptr,
+                                prepared[i]);
+                out[3 * (at + i)] = std::to_string(Korvane::signedZone(zone[1], latitude[i]));
+                out[3 * (at + i) + 1] = text(easting);
+                out[3 * (at + i) + 2] = text(northing);
+            }
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -189,16 +224,26 @@ void BM_StringsInverse(benchmark::State &state)
         eastings.push_back(text(p.easting));
         northings.push_back(text(p.northing));
     }
+    Korvane::ZoneArray zone[kRun];
+    double easting[kRun], northing[kRun];
+    Korvane::PreparedInverse prepared[kRun];
     for (auto _ : state) {
-        for (int i = 0; i < kRows; ++i) {
-            const Korvane::ZoneArray zone =
-                Korvane::zoneArrayFromSigned(Korvane::truncateToInt64(textToNumber(zones[i])));
-            double longitude = 0, latitude = 0;
-            cleanVectorState();
-            Korvane::utm2ll(textToNumber(eastings[i]), textToNumber(northings[i]), longitude,
-                            latitude, zone);
-            out[2 * i] = text(longitude);
-            out[2 * i + 1] = text(latitude);
+        for (int at = 0; at < kRows; at += kRun) {
+            for (int i = 0; i < kRun; ++i) {
+                zone[i] = Korvane::zoneArrayFromSigned(
+                    Korvane::truncateToInt64(textToNumber(zones[at + i])));
+                easting[i] = textToNumber(eastings[at + i]);
+                northing[i] = textToNumber(northings[at + i]);
+            }
+            Korvane::prepareInverses(easting, northing, zone, kRun, prepared);
+            for (int i = 0; i < kRun; ++i) {
+                double longitude = 0, latitude = 0;
+                cleanVectorState();
+                Korvane::utm2ll(easting[i], northing[i], longitude, latitude, zone[i],
+                                prepared[i]);
+                out[2 * (at + i)] = text(longitude);
+                out[2 * (at + i) + 1] = text(latitude);
+            }
         }
         benchmark::DoNotOptimize(out.data());
     }

@@ -34,6 +34,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -184,9 +185,23 @@ void BM_BareProjection(benchmark::State &state)
     for (auto _ : state) {
         Parallel::forEach(pieces, [&](std::size_t i) {
             Korvane::ZoneArray zone{};
-            for (std::size_t row = kRows * i / pieces; row < kRows * (i + 1) / pieces; ++row) {
-                cleanVectorState();  // as the program's conversions do
-                Korvane::ll2utm(points[row][0], points[row][1], out[row][0], out[row][1], zone);
+            // Runs of points prepared together, as a pass takes them.
+            constexpr std::size_t kRun = 64;
+            double longitude[kRun], latitude[kRun];
+            Korvane::PreparedPoint prepared[kRun];
+            const std::size_t end = kRows * (i + 1) / pieces;
+            for (std::size_t at = kRows * i / pieces; at < end; at += kRun) {
+                const std::size_t run = std::min(kRun, end - at);
+                for (std::size_t j = 0; j < run; ++j) {
+                    longitude[j] = points[at + j][0];
+                    latitude[j] = points[at + j][1];
+                }
+                Korvane::prepareProjections(longitude, latitude, run, zone, prepared);
+                for (std::size_t j = 0; j < run; ++j) {
+                    cleanVectorState();  // as the program's conversions do
+                    Korvane::ll2utm(longitude[j], latitude[j], out[at + j][0], out[at + j][1],
+                                    zone, nullptr, prepared[j]);
+                }
             }
         });
         benchmark::DoNotOptimize(out.data());

@@ -34,22 +34,29 @@ inline constexpr double kMaxEta = 1.6;
 
 // What the Transverse Mercator of four points at once needs of an ellipsoid
 // whose e is at most 0.1 (the short series of the power hold there).
-struct ForwardTerms {
-    double e = 0, halfE = 0;
+struct SeriesTerms {
+    double e = 0, halfE = 0, e2 = 0, e2m = 0;  // e2m = 1 - e2
     double scaledRectifying = 0;  // 0.9996 A
-    double alpha[7] = {};         // [1] to [6]
+    double alpha[7] = {}, beta[7] = {};  // [1] to [6]
 };
 struct FourPoints {
     double x[4], y[4];  // metres, scaled by 0.9996, no false origin
     double scale[4];    // the sphere's point scale
     int reached = 0;    // bit i: point i lies within the series' reach
 };
+struct FourInverses {
+    double latitude[4], dl[4];  // degrees
+    int reached = 0;            // bit i: point i lies within the series' reach
+};
 // Whether this processor runs transverseMercator4 (AVX2 and FMA).
 bool hasFourLanes() noexcept;
 // The Transverse Mercator of four latitudes and longitude differences from
 // the meridian, degrees, dl in (-180, 180]. Each point's result depends on
 // that point alone, whatever the other lanes hold.
-void transverseMercator4(const ForwardTerms &terms, const double *latitude, const double *dl,
+void transverseMercator4(const SeriesTerms &terms, const double *latitude, const double *dl,
                          FourPoints &out) noexcept;
+// The inverse of four x and y (metres, scaled, no false origin).
+void inverseTransverseMercator4(const SeriesTerms &terms, const double *x, const double *y,
+                                FourInverses &out) noexcept;
 
 } // namespace Korvane::detail

@@ -138,4 +138,19 @@ bool ll2utm(double longitude, double latitude, double &easting, double &northing
 bool utm2ll(double easting, double northing, double &longitude, double &latitude,
             const ZoneArray &zone);
 
+// The same ahead of utm2ll: the inverse Transverse Mercator of many points.
+struct PreparedInverse {
+    double x = 0, y = 0;  // the point as the inverse takes it
+    double latitude = 0, dl = 0;
+    double a = 0, b = 0;  // the ellipsoid
+    bool ready = false;   // false: utm2ll computes the point itself
+    bool reached = false;
+};
+// Prepares point i as utm2ll(easting[i], northing[i], ..., zone[i]) takes it.
+void prepareInverses(const double *easting, const double *northing, const ZoneArray *zone,
+                     std::size_t count, PreparedInverse *out);
+// utm2ll taking what `prepared` holds for the point.
+bool utm2ll(double easting, double northing, double &longitude, double &latitude,
+            const ZoneArray &zone, const PreparedInverse &prepared);
+
 } // namespace Korvane

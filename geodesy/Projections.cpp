@@ -71,7 +71,7 @@ struct Ellipsoid {
     double ch2 = 0, ch4 = 0, ch6 = 0, ch8 = 0;  // conformal to geodetic latitude
     double contraction = 0;  // e2 / (1 - e2): bound on the polar pass's derivative
     bool smallE = false;     // e small enough for the short power series
-    detail::ForwardTerms forward;  // for four points at once
+    detail::SeriesTerms series;  // for four points at once
 };
 
 // A polynomial in n with coefficients from the highest power down to n^1.
@@ -131,11 +131,15 @@ Ellipsoid derive(double a, double b)
     el.ch8 = 4279 * e8 / 161280;
     el.contraction = e2 / (1 - e2);
     el.smallE = e <= kSmallE;
-    el.forward.e = e;
-    el.forward.halfE = e / 2;
-    el.forward.scaledRectifying = el.scaledRectifying;
-    for (int j = 1; j <= 6; ++j)
-        el.forward.alpha[j] = el.alpha[j];
+    el.series.e = e;
+    el.series.halfE = e / 2;
+    el.series.e2 = e2;
+    el.series.e2m = el.e2m;
+    el.series.scaledRectifying = el.scaledRectifying;
+    for (int j = 1; j <= 6; ++j) {
+        el.series.alpha[j] = el.alpha[j];
+        el.series.beta[j] = el.beta[j];
+    }
     return el;
 }
 
@@ -331,7 +335,7 @@ bool transverseMercator(const Ellipsoid &el, double latitude, double dl, double 
         const double latitudes[4] = {latitude, latitude, latitude, latitude};
         const double dls[4] = {dl, dl, dl, dl};
         detail::FourPoints out;
-        detail::transverseMercator4(el.forward, latitudes, dls, out);
+        detail::transverseMercator4(el.series, latitudes, dls, out);
         if (scale)
             *scale = out.scale[0];
         if (!(out.reached & 1))
@@ -393,6 +397,16 @@ inline double conformalTan(const Ellipsoid &el, double tau)
 bool inverseTransverseMercator(const Ellipsoid &el, double x, double y, double &latitude,
                                double &dl)
 {
+    if (fourLanes(el)) {
+        const double xs[4] = {x, x, x, x}, ys[4] = {y, y, y, y};
+        detail::FourInverses out;
+        detail::inverseTransverseMercator4(el.series, xs, ys, out);
+        if (!(out.reached & 1))
+            return false;
+        latitude = out.latitude[0];
+        dl = out.dl[0];
+        return true;
+    }
     const double xi = y / el.scaledRectifying;
     const double eta = x / el.scaledRectifying;
     if (!(std::fabs(eta) <= kMaxEta) || !(std::fabs(xi) <= kMaxXi))
@@ -728,7 +742,7 @@ void prepareProjections(const double *longitude, const double *latitude, std::si
             dls[j] = dls[0];
         }
         detail::FourPoints four;
-        detail::transverseMercator4(el.forward, latitudes, dls, four);
+        detail::transverseMercator4(el.series, latitudes, dls, four);
         for (int j = 0; j < used; ++j) {
             PreparedPoint &p = out[lane[j]];
             p = {latitudes[j], dls[j], four.x[j], four.y[j], four.scale[j], a, b, true,
@@ -750,8 +764,10 @@ void prepareProjections(const double *longitude, const double *latitude, std::si
         run();
 }
 
-bool utm2ll(double easting, double northing, double &longitude, double &latitude,
-            const ZoneArray &zone)
+namespace {
+
+bool unproject(double easting, double northing, double &longitude, double &latitude,
+               const ZoneArray &zone, const PreparedInverse *prepared)
 {
     const Ellipsoid &el = currentEllipsoid();
     double meridian = 0;
@@ -785,7 +801,18 @@ bool utm2ll(double easting, double northing, double &longitude, double &latitude
     const double x = easting - kUtmFalseEasting;
     const double y = bandSouthEdge(zone[2]) < 0 ? northing - kUtmSouthFalseNorthing : northing;
     double dl = 0;
-    if (!inverseTransverseMercator(el, x, y, latitude, dl)) {
+    bool reached = false;
+    if (prepared && prepared->ready && sameBits(prepared->x, x) && sameBits(prepared->y, y)
+        && sameBits(prepared->a, a) && sameBits(prepared->b, b)) {
+        reached = prepared->reached;
+        if (reached) {
+            latitude = prepared->latitude;
+            dl = prepared->dl;
+        }
+    } else {
+        reached = inverseTransverseMercator(el, x, y, latitude, dl);
+    }
+    if (!reached) {
         const std::int64_t number = zone[1] < 0 ? -zone[1] : zone[1];
         reportFar("Eastings and northings more than %s km from the central meridian of zone "
                   "%lld, or beyond its opposite equator, cannot be converted.",
@@ -796,13 +823,72 @@ bool utm2ll(double easting, double northing, double &longitude, double &latitude
     return true;
 }
 
+} // namespace
+
+bool utm2ll(double easting, double northing, double &longitude, double &latitude,
+            const ZoneArray &zone)
+{
+    return unproject(easting, northing, longitude, latitude, zone, nullptr);
+}
+
+bool utm2ll(double easting, double northing, double &longitude, double &latitude,
+            const ZoneArray &zone, const PreparedInverse &prepared)
+{
+    return unproject(easting, northing, longitude, latitude, zone, &prepared);
+}
+
+void prepareInverses(const double *easting, const double *northing, const ZoneArray *zone,
+                     std::size_t count, PreparedInverse *out)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i].ready = false;
+    const Ellipsoid &el = currentEllipsoid();
+    if (!fourLanes(el))
+        return;
+    std::size_t lane[4];
+    double xs[4], ys[4];
+    int used = 0;
+    const auto run = [&] {
+        for (int j = used; j < 4; ++j) {  // lanes left over repeat a point
+            xs[j] = xs[0];
+            ys[j] = ys[0];
+        }
+        detail::FourInverses four;
+        detail::inverseTransverseMercator4(el.series, xs, ys, four);
+        for (int j = 0; j < used; ++j) {
+            PreparedInverse &p = out[lane[j]];
+            p = {xs[j], ys[j], four.latitude[j], four.dl[j], a, b, true,
+                 ((four.reached >> j) & 1) != 0};
+        }
+        used = 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        // Only what utm2ll takes through the Transverse Mercator.
+        if (!isGridZone(zone[i][1]) || gridOf(zone[i]) != Grid::Utm
+            || !std::isfinite(easting[i]) || !std::isfinite(northing[i]))
+            continue;
+        lane[used] = i;
+        xs[used] = easting[i] - kUtmFalseEasting;
+        ys[used] = bandSouthEdge(zone[i][2]) < 0 ? northing[i] - kUtmSouthFalseNorthing
+                                                 : northing[i];
+        if (++used == 4)
+            run();
+    }
+    if (used > 0)
+        run();
+}
+
 #ifndef KORVANE_FOUR_LANES
 namespace detail {
 bool hasFourLanes() noexcept
 {
     return false;
 }
-void transverseMercator4(const ForwardTerms &, const double *, const double *, FourPoints &) noexcept
+void transverseMercator4(const SeriesTerms &, const double *, const double *, FourPoints &) noexcept
+{
+}
+void inverseTransverseMercator4(const SeriesTerms &, const double *, const double *,
+                                FourInverses &) noexcept
 {
 }
 } // namespace detail

@@ -196,32 +196,46 @@ RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *pr
     return projectRead(point, status, longitude, latitude, state, projected, scale, {});
 }
 
-bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
-                     double &longitude, double &latitude, Korvane::ZoneArray &state)
+namespace {
+
+bool unprojectZone(const Korvane::ZoneArray &zone, double easting, double northing,
+                   double &longitude, double &latitude, Korvane::ZoneArray &state,
+                   const Korvane::PreparedInverse &prepared)
 {
     if (zone[1] == Korvane::kPolarZone) {
         // The polar grid has no zone to fix: the state keeps its zone.
-        return Korvane::utm2ll(easting, northing, longitude, latitude, zone);
+        return Korvane::utm2ll(easting, northing, longitude, latitude, zone, prepared);
     }
     state[1] = zone[1];
     state[2] = zone[2];
-    return Korvane::utm2ll(easting, northing, longitude, latitude, state);
+    return Korvane::utm2ll(easting, northing, longitude, latitude, state, prepared);
 }
 
-RowStatus utmToGeographic(PointTexts &point, ZoneSign sign, Korvane::ZoneArray &state,
-                          bool *zoneSet, Korvane::ZoneArray *zoneRead)
+// readUtm with the zone's sign dropped where `sign` says so: the zone the
+// inverse takes.
+RowStatus readUtm(std::string_view zoneText, std::string_view eastingText,
+                  std::string_view northingText, ZoneSign sign, Korvane::ZoneArray &zone,
+                  double &easting, double &northing)
+{
+    const RowStatus status = readUtm(zoneText, eastingText, northingText, zone, easting, northing);
+    if (status == RowStatus::Converted && sign == ZoneSign::Drop)
+        zone[1] = Korvane::zoneNumber(zone[1]);
+    return status;
+}
+
+// utmToGeographic of texts already read into `status`, `zone`, `easting`
+// and `northing`, taking what `prepared` holds for the point.
+RowStatus unprojectRead(PointTexts &point, RowStatus status, const Korvane::ZoneArray &zone,
+                        double easting, double northing, Korvane::ZoneArray &state,
+                        bool *zoneSet, Korvane::ZoneArray *zoneRead,
+                        const Korvane::PreparedInverse &prepared)
 {
     cleanVectorState();
-    Korvane::ZoneArray zone{};
-    double easting = 0, northing = 0;
-    RowStatus status = readUtm(point.zone, point.easting, point.northing, zone, easting, northing);
     double longitude = 0, latitude = 0;
     if (status == RowStatus::Converted) {
-        if (sign == ZoneSign::Drop)
-            zone[1] = Korvane::zoneNumber(zone[1]);
         if (zoneSet && zone[1] != Korvane::kPolarZone)
             *zoneSet = true;
-        if (!utmToGeographic(zone, easting, northing, longitude, latitude, state))
+        if (!unprojectZone(zone, easting, northing, longitude, latitude, state, prepared))
             status = RowStatus::Failed;
     }
     if (status != RowStatus::Converted) {
@@ -232,6 +246,25 @@ RowStatus utmToGeographic(PointTexts &point, ZoneSign sign, Korvane::ZoneArray &
         *zoneRead = zone;
     point.setGeographic(longitude, latitude);
     return status;
+}
+
+} // namespace
+
+bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
+                     double &longitude, double &latitude, Korvane::ZoneArray &state)
+{
+    return unprojectZone(zone, easting, northing, longitude, latitude, state, {});
+}
+
+RowStatus utmToGeographic(PointTexts &point, ZoneSign sign, Korvane::ZoneArray &state,
+                          bool *zoneSet, Korvane::ZoneArray *zoneRead)
+{
+    cleanVectorState();
+    Korvane::ZoneArray zone{};
+    double easting = 0, northing = 0;
+    const RowStatus status =
+        readUtm(point.zone, point.easting, point.northing, sign, zone, easting, northing);
+    return unprojectRead(point, status, zone, easting, northing, state, zoneSet, zoneRead, {});
 }
 
 namespace {
@@ -288,6 +321,21 @@ RowStatus projectRow(const ListboxModel &table, const PointColumns &point, int r
                           write, nullptr, 0);
 }
 
+// The rest of unprojectRow once the row's texts are read.
+template<class Write>
+RowStatus unprojectReadRow(const PointColumns &point, PointTexts &texts, RowStatus status,
+                           const Korvane::ZoneArray &zone, double easting, double northing,
+                           const Korvane::PreparedInverse &prepared, Report report,
+                           Korvane::ZoneArray &state, bool &zoneSet, Write &&write)
+{
+    status = unprojectRead(texts, status, zone, easting, northing, state, &zoneSet, nullptr,
+                           prepared);
+    reportRow(status, report);
+    if (!keepsCells(status, report))
+        setCells<2>({point.longitude, point.latitude}, {texts.longitude, texts.latitude}, write);
+    return status;
+}
+
 template<class Write>
 RowStatus unprojectRow(const ListboxModel &table, const PointColumns &point, int row,
                        ZoneSign sign, Report report, Korvane::ZoneArray &state, bool &zoneSet,
@@ -297,11 +345,13 @@ RowStatus unprojectRow(const ListboxModel &table, const PointColumns &point, int
     texts.zone = table.cellUtf8(row, point.zone);
     texts.easting = table.cellUtf8(row, point.easting);
     texts.northing = table.cellUtf8(row, point.northing);
-    const RowStatus status = utmToGeographic(texts, sign, state, &zoneSet);
-    reportRow(status, report);
-    if (!keepsCells(status, report))
-        setCells<2>({point.longitude, point.latitude}, {texts.longitude, texts.latitude}, write);
-    return status;
+    cleanVectorState();
+    Korvane::ZoneArray zone{};
+    double easting = 0, northing = 0;
+    const RowStatus status =
+        readUtm(texts.zone, texts.easting, texts.northing, sign, zone, easting, northing);
+    return unprojectReadRow(point, texts, status, zone, easting, northing, {}, report, state,
+                            zoneSet, write);
 }
 
 // Writes a single cell as setCellUtf8 does (no word to the views when it is
@@ -404,15 +454,6 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
     // Progress is counted, and Cancel looked at, every so many rows: the
     // pieces stay as large as without it.
     PieceCounter counted(progress);
-    if (source == PointSource::Utm) {
-        for (; current < piece.end; ++current) {
-            counted.add(1);
-            unprojectRow(table, point, current, ZoneSign::Keep, Report::Pass, piece.zone,
-                         piece.zoneSet, write);
-        }
-        counted.flush();
-        return;
-    }
     // A run of rows is read first and its points prepared together: the
     // projection works on several at once. Then row by row as ever, so the
     // messages and the zone state go in the rows' order.
@@ -421,6 +462,38 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
         RowStatus status;
     };
     std::array<Read, kRunRows> read;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    if (source == PointSource::Utm) {
+        std::array<Korvane::ZoneArray, kRunRows> zones;
+        std::array<double, kRunRows> eastings, northings;
+        std::array<Korvane::PreparedInverse, kRunRows> prepared;
+        while (current < piece.end) {
+            const int run = std::min(kRunRows, piece.end - current);
+            cleanVectorState();
+            for (int i = 0; i < run; ++i) {
+                PointTexts &texts = read[i].texts;  // its computed texts are all set anew
+                texts.zone = table.cellUtf8(current + i, point.zone);
+                texts.easting = table.cellUtf8(current + i, point.easting);
+                texts.northing = table.cellUtf8(current + i, point.northing);
+                read[i].status = readUtm(texts.zone, texts.easting, texts.northing,
+                                         ZoneSign::Keep, zones[i], eastings[i], northings[i]);
+                if (read[i].status != RowStatus::Converted) {
+                    zones[i] = {};
+                    eastings[i] = northings[i] = kNaN;
+                }
+            }
+            Korvane::prepareInverses(eastings.data(), northings.data(), zones.data(),
+                                     std::size_t(run), prepared.data());
+            for (int i = 0; i < run; ++i, ++current) {
+                counted.add(1);
+                unprojectReadRow(point, read[i].texts, read[i].status, zones[i], eastings[i],
+                                 northings[i], prepared[i], Report::Pass, piece.zone,
+                                 piece.zoneSet, write);
+            }
+        }
+        counted.flush();
+        return;
+    }
     std::array<double, kRunRows> longitudes, latitudes;
     std::array<Korvane::PreparedPoint, kRunRows> prepared;
     while (current < piece.end) {
@@ -433,7 +506,7 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
             read[i].status = readGeographic(texts.longitude, texts.latitude, longitudes[i],
                                             latitudes[i]);
             if (read[i].status != RowStatus::Converted)
-                longitudes[i] = latitudes[i] = std::numeric_limits<double>::quiet_NaN();
+                longitudes[i] = latitudes[i] = kNaN;
         }
         Korvane::prepareProjections(longitudes.data(), latitudes.data(), std::size_t(run),
                                     piece.zone, prepared.data());

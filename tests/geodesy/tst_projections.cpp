@@ -583,6 +583,52 @@ private slots:
         }
         QVERIFY2(refused > (fixed ? 100u : 3u), qPrintable(QString::number(refused)));
 
+        // And back: the inverse of eastings and northings anywhere on and
+        // beyond the grid, in zones south and north, polar and invalid ones.
+        std::uniform_real_distribution<double> anyEasting(-1.2e7, 1.3e7), anyNorthing(-2e7, 3e7);
+        std::uniform_int_distribution<int> anyZone(-62, 62);
+        std::vector<double> eastings, northings;
+        std::vector<Korvane::ZoneArray> zones;
+        for (int i = 0; i < 4000; ++i) {
+            eastings.push_back(anyEasting(random));
+            northings.push_back(anyNorthing(random));
+            const int zone = anyZone(random);
+            zones.push_back(zone == 62 ? polarZone(i % 2 == 0) : typedZone(zone));
+        }
+        for (double e : {500000.0, kNaN, -kInf})
+            for (double n : {0.0, 9999999.9, kNaN}) {
+                eastings.push_back(e);
+                northings.push_back(n);
+                zones.push_back(typedZone(-19));
+            }
+        std::vector<Korvane::PreparedInverse> inverses(eastings.size());
+        for (std::size_t at = 0; at < eastings.size();) {
+            const std::size_t run = std::min<std::size_t>(eastings.size() - at, 1 + at % 61);
+            Korvane::prepareInverses(eastings.data() + at, northings.data() + at,
+                                     zones.data() + at, run, inverses.data() + at);
+            at += run;
+        }
+        std::size_t converted = 0;
+        for (std::size_t i = 0; i < eastings.size(); ++i) {
+            double lon1 = kUnwritten, lat1 = kUnwritten, lon2 = kUnwritten, lat2 = kUnwritten;
+            const bool one = Korvane::utm2ll(eastings[i], northings[i], lon1, lat1, zones[i]);
+            const std::vector<std::string> toldAlone = messages;
+            messages.clear();
+            const bool two =
+                Korvane::utm2ll(eastings[i], northings[i], lon2, lat2, zones[i], inverses[i]);
+            const QString where = QStringLiteral("%1 %2 zone %3")
+                                      .arg(eastings[i], 0, 'g', 17)
+                                      .arg(northings[i], 0, 'g', 17)
+                                      .arg(zones[i][1]);
+            QVERIFY2(one == two && messages == toldAlone, qPrintable(where));
+            messages.clear();
+            converted += one;
+            QVERIFY2(std::bit_cast<std::uint64_t>(lon1) == std::bit_cast<std::uint64_t>(lon2)
+                         && std::bit_cast<std::uint64_t>(lat1) == std::bit_cast<std::uint64_t>(lat2),
+                     qPrintable(where));
+        }
+        QVERIFY(converted > 1000 && converted < eastings.size() - 1000);
+
         // Prepared for the neighbouring point, or on another ellipsoid.
         Korvane::PreparedPoint other;
         const double lon[] = {-70.5, -70.25}, lat[] = {-33.25, -33.25};
