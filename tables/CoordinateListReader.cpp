@@ -11,6 +11,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <limits>
 #include <span>
 
 namespace CoordinateList {
@@ -140,16 +141,40 @@ RowStatus appendRow(Piece &piece, std::size_t limit,
     return RowStatus::Missing;
 }
 
-RowStatus readGeographic(Piece &piece, std::size_t limit, std::string_view number,
-                         std::string_view line, bool latitudeFirst)
+// A line of a run: what reading it found, before it is converted.
+struct RunLine {
+    std::int64_t line = 0;    // its number in the file
+    std::int64_t number = 0;  // its row's number
+    PointTexts point;
+    RowStatus status = RowStatus::Missing;
+    // What it read: longitude and latitude, or the zone, easting and northing.
+    double first = 0, second = 0;
+    Korvane::ZoneArray zone{};
+};
+
+// Lines are read a run at a time: their numbers are read first, the run's
+// points prepared together (the projections take several at once), then
+// each line is converted and appended in order.
+constexpr int kRunLines = 64;
+
+void readGeographic(RunLine &run, std::string_view line, bool latitudeFirst)
 {
     std::array<std::string_view, 2> f;
     splitFields(line, f);
-    PointTexts point;
-    point.longitude = latitudeFirst ? f[1] : f[0];
-    point.latitude = latitudeFirst ? f[0] : f[1];
+    run.point.longitude = latitudeFirst ? f[1] : f[0];
+    run.point.latitude = latitudeFirst ? f[0] : f[1];
+    run.status = readGeographicTexts(run.point, run.first, run.second);
+    if (run.status != RowStatus::Converted)
+        run.first = run.second = std::numeric_limits<double>::quiet_NaN();
+}
+
+RowStatus convertGeographic(Piece &piece, std::size_t limit, std::string_view number,
+                            RunLine &run, const Korvane::PreparedPoint &prepared)
+{
+    PointTexts &point = run.point;
     bool projected = false;
-    const RowStatus status = geographicToUtm(point, piece.zone, &projected);
+    const RowStatus status = geographicToUtm(point, run.status, run.first, run.second,
+                                             piece.zone, &projected, nullptr, prepared);
     piece.zoneSet = piece.zoneSet || projected;
     return appendRow(piece, limit,
                      {number, point.longitude, point.latitude, point.zone, point.easting,
@@ -157,8 +182,7 @@ RowStatus readGeographic(Piece &piece, std::size_t limit, std::string_view numbe
                      status, {number, point.longitude, point.latitude});
 }
 
-RowStatus readUtm(Piece &piece, std::size_t limit, std::string_view number,
-                  std::string_view line, bool zoneFirst, ReadState &state)
+void readUtm(RunLine &run, std::string_view line, bool zoneFirst, ReadState &state)
 {
     using namespace CoordinateText;
     std::array<std::string_view, 3> f;
@@ -176,7 +200,7 @@ RowStatus readUtm(Piece &piece, std::size_t limit, std::string_view number,
     const Number northing = readNumber(northingText, Kind::Metres);
 
     // Numbers that read are shown as numbers, the rest as the file has them.
-    PointTexts point;
+    PointTexts &point = run.point;
     point.setUtm(0, easting.value, northing.value);
     point.zone = zoneText;
     if (zone.ok())
@@ -198,12 +222,25 @@ RowStatus readUtm(Piece &piece, std::size_t limit, std::string_view number,
     else if (!gridInRange(zone.zone, easting.value, northing.value))
         status = RowStatus::OutsideGrid;
     point.longitude = point.latitude = {};
+    run.status = status;
+    run.zone = zone.zone;
+    run.first = status == RowStatus::Converted ? easting.value
+                                               : std::numeric_limits<double>::quiet_NaN();
+    run.second = status == RowStatus::Converted ? northing.value
+                                                : std::numeric_limits<double>::quiet_NaN();
+}
+
+RowStatus convertUtm(Piece &piece, std::size_t limit, std::string_view number, RunLine &run,
+                     const Korvane::PreparedInverse &prepared)
+{
+    PointTexts &point = run.point;
+    RowStatus status = run.status;
     if (status == RowStatus::Converted) {
         // The zone keeps its sign, as it stays in force.
         double longitude = 0, latitude = 0;
-        piece.zoneSet = piece.zoneSet || zone.zone[1] != Korvane::kPolarZone;
-        if (utmToGeographic(zone.zone, easting.value, northing.value, longitude, latitude,
-                            piece.zone))
+        piece.zoneSet = piece.zoneSet || run.zone[1] != Korvane::kPolarZone;
+        if (utmToGeographic(run.zone, run.first, run.second, longitude, latitude, piece.zone,
+                            prepared))
             point.setGeographic(longitude, latitude);
         else
             status = RowStatus::Failed;
@@ -243,18 +280,48 @@ void readPiece(Piece &piece, const HeaderLayout &layout, std::size_t limit)
     RowNumber rowNumber;
     std::int64_t number = piece.firstNumber;
     LineSplitter lines(piece.text);
+    const bool geographic = layout.kind == InputKind::LL;
+    std::array<RunLine, kRunLines> run;
+    std::array<double, kRunLines> first, second;
+    std::array<Korvane::ZoneArray, kRunLines> zones;
+    std::array<Korvane::PreparedPoint, kRunLines> points;
+    std::array<Korvane::PreparedInverse, kRunLines> inverses;
+    std::int64_t lineRead = state.line;
     while (!lines.atEnd()) {
-        const std::string_view line = lines.next();
-        ++state.line;
-        if (isBlankLine(line))
-            continue;
-        const std::string_view numberText = rowNumber.text(number++);
-        const RowStatus status =
-            layout.kind == InputKind::LL
-                ? readGeographic(piece, limit, numberText, line, layout.latitudeFirst)
-                : readUtm(piece, limit, numberText, line, layout.zoneFirst, state);
-        reportRow(status, Report::Lines);
+        int count = 0;
+        while (count < kRunLines && !lines.atEnd()) {
+            const std::string_view line = lines.next();
+            ++lineRead;
+            if (isBlankLine(line))
+                continue;
+            RunLine &next = run[std::size_t(count)];
+            next.line = lineRead;
+            next.number = number++;
+            if (geographic)
+                readGeographic(next, line, layout.latitudeFirst);
+            else
+                readUtm(next, line, layout.zoneFirst, state);
+            first[std::size_t(count)] = next.first;
+            second[std::size_t(count)] = next.second;
+            zones[std::size_t(count)] = next.zone;
+            ++count;
+        }
+        if (geographic)
+            Korvane::prepareProjections(first.data(), second.data(), std::size_t(count),
+                                        piece.zone, points.data());
+        else
+            Korvane::prepareInverses(first.data(), second.data(), zones.data(),
+                                     std::size_t(count), inverses.data());
+        for (std::size_t i = 0; i < std::size_t(count); ++i) {
+            state.line = run[i].line;  // the line the core's messages belong to
+            const std::string_view numberText = rowNumber.text(run[i].number);
+            const RowStatus status =
+                geographic ? convertGeographic(piece, limit, numberText, run[i], points[i])
+                           : convertUtm(piece, limit, numberText, run[i], inverses[i]);
+            reportRow(status, Report::Lines);
+        }
     }
+    state.line = lineRead;
     piece.end = state;
     // The room reserved from the piece's size and not used goes back.
     piece.rowStore.shrinkToFit();

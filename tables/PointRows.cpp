@@ -196,6 +196,19 @@ RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state, bool *pr
     return projectRead(point, status, longitude, latitude, state, projected, scale, {});
 }
 
+RowStatus readGeographicTexts(const PointTexts &point, double &longitude, double &latitude)
+{
+    cleanVectorState();
+    return readGeographic(point.longitude, point.latitude, longitude, latitude);
+}
+
+RowStatus geographicToUtm(PointTexts &point, RowStatus read, double longitude, double latitude,
+                          Korvane::ZoneArray &state, bool *projected, double *scale,
+                          const Korvane::PreparedPoint &prepared)
+{
+    return projectRead(point, read, longitude, latitude, state, projected, scale, prepared);
+}
+
 namespace {
 
 bool unprojectZone(const Korvane::ZoneArray &zone, double easting, double northing,
@@ -254,6 +267,13 @@ bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double nort
                      double &longitude, double &latitude, Korvane::ZoneArray &state)
 {
     return unprojectZone(zone, easting, northing, longitude, latitude, state, {});
+}
+
+bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
+                     double &longitude, double &latitude, Korvane::ZoneArray &state,
+                     const Korvane::PreparedInverse &prepared)
+{
+    return unprojectZone(zone, easting, northing, longitude, latitude, state, prepared);
 }
 
 RowStatus utmToGeographic(PointTexts &point, ZoneSign sign, Korvane::ZoneArray &state,

@@ -121,6 +121,18 @@ bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double nort
 // it was projected in (0 when polar), once Converted.
 RowStatus geographicToUtm(PointTexts &point, Korvane::ZoneArray &state = Korvane::utmZone,
                           bool *projected = nullptr, double *scale = nullptr);
+// geographicToUtm in two steps, for a run of points prepared together
+// (Korvane::prepareProjections): the texts read into numbers, then the
+// conversion of what they read, taking the prepared point.
+RowStatus readGeographicTexts(const PointTexts &point, double &longitude, double &latitude);
+RowStatus geographicToUtm(PointTexts &point, RowStatus read, double longitude, double latitude,
+                          Korvane::ZoneArray &state, bool *projected, double *scale,
+                          const Korvane::PreparedPoint &prepared);
+// utmToGeographic of a zone and numbers taking a point prepared by
+// Korvane::prepareInverses.
+bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,
+                     double &longitude, double &latitude, Korvane::ZoneArray &state,
+                     const Korvane::PreparedInverse &prepared);
 // utmToGeographic from the texts: sets longitude and latitude (empty unless
 // Converted). Reports nothing but what the core itself says. `state` as
 // above; `zoneSet`, when given, is set when the row's zone went into
