@@ -204,15 +204,26 @@ void BM_FloorOkay(benchmark::State &state)
         char buffer[kNumberTextMax];
         std::size_t produced = 0;
         Korvane::ZoneArray zone{};
+        // Runs of rows prepared together, as Okay takes them.
+        constexpr std::size_t kRun = 64;
+        double longitude[kRun], latitude[kRun];
+        Korvane::PreparedPoint prepared[kRun];
         while (!lines.atEnd()) {
-            splitLine(lines.next(), Delimiter::Comma, f, scratch);
-            const double latitude = textToNumber(f[1]);
-            double x, y;
-            Korvane::ll2utm(textToNumber(f[2]), latitude, x, y, zone);
-            produced += std::size_t(numberToChars(x, buffer));
-            produced += std::size_t(numberToChars(y, buffer));
-            const std::int64_t signedZone = Korvane::signedZone(zone[1], latitude);
-            produced += std::size_t(std::to_chars(buffer, buffer + sizeof buffer, signedZone).ptr - buffer);
+            std::size_t count = 0;
+            for (; count < kRun && !lines.atEnd(); ++count) {
+                splitLine(lines.next(), Delimiter::Comma, f, scratch);
+                latitude[count] = textToNumber(f[1]);
+                longitude[count] = textToNumber(f[2]);
+            }
+            Korvane::prepareProjections(longitude, latitude, count, zone, prepared);
+            for (std::size_t i = 0; i < count; ++i) {
+                double x, y;
+                Korvane::ll2utm(longitude[i], latitude[i], x, y, zone, nullptr, prepared[i]);
+                produced += std::size_t(numberToChars(x, buffer));
+                produced += std::size_t(numberToChars(y, buffer));
+                const std::int64_t signedZone = Korvane::signedZone(zone[1], latitude[i]);
+                produced += std::size_t(std::to_chars(buffer, buffer + sizeof buffer, signedZone).ptr - buffer);
+            }
         }
         benchmark::DoNotOptimize(produced);
     }

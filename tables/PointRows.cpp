@@ -276,6 +276,22 @@ bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double nort
     return unprojectZone(zone, easting, northing, longitude, latitude, state, prepared);
 }
 
+RowStatus readUtmTexts(const PointTexts &point, ZoneSign sign, Korvane::ZoneArray &zone,
+                       double &easting, double &northing)
+{
+    cleanVectorState();
+    return readUtm(point.zone, point.easting, point.northing, sign, zone, easting, northing);
+}
+
+RowStatus utmToGeographic(PointTexts &point, RowStatus read, const Korvane::ZoneArray &zone,
+                          double easting, double northing, Korvane::ZoneArray &state,
+                          bool *zoneSet, Korvane::ZoneArray *zoneRead,
+                          const Korvane::PreparedInverse &prepared)
+{
+    return unprojectRead(point, read, zone, easting, northing, state, zoneSet, zoneRead,
+                         prepared);
+}
+
 RowStatus utmToGeographic(PointTexts &point, ZoneSign sign, Korvane::ZoneArray &state,
                           bool *zoneSet, Korvane::ZoneArray *zoneRead)
 {

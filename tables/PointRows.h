@@ -128,6 +128,14 @@ RowStatus readGeographicTexts(const PointTexts &point, double &longitude, double
 RowStatus geographicToUtm(PointTexts &point, RowStatus read, double longitude, double latitude,
                           Korvane::ZoneArray &state, bool *projected, double *scale,
                           const Korvane::PreparedPoint &prepared);
+// utmToGeographic from the texts in two steps likewise, for a run prepared
+// by Korvane::prepareInverses.
+RowStatus readUtmTexts(const PointTexts &point, ZoneSign sign, Korvane::ZoneArray &zone,
+                       double &easting, double &northing);
+RowStatus utmToGeographic(PointTexts &point, RowStatus read, const Korvane::ZoneArray &zone,
+                          double easting, double northing, Korvane::ZoneArray &state,
+                          bool *zoneSet, Korvane::ZoneArray *zoneRead,
+                          const Korvane::PreparedInverse &prepared);
 // utmToGeographic of a zone and numbers taking a point prepared by
 // Korvane::prepareInverses.
 bool utmToGeographic(const Korvane::ZoneArray &zone, double easting, double northing,

@@ -7,8 +7,10 @@
 #include "WorkProgress.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -212,55 +214,99 @@ ParsedTable convert(const ListboxModel &preview, const Choices &choices, WorkPro
         std::vector<std::string_view> texts(static_cast<std::size_t>(columns), std::string_view());
         char number[24];
         std::int64_t n = piece.firstNumber - 1;
-        for (int i = piece.begin; i < piece.end; ++i) {
-            if (!converts(i))
-                continue;
-            const std::string_view pText = preview.cellUtf8(i, pColumn);
-            const std::string_view qText = preview.cellUtf8(i, qColumn);
-            ++n;
-            told.at(n);
-            for (int c = 0; c < columns; ++c) {
-                const int source = layout.source[std::size_t(c)];
-                if (source >= 0)
-                    texts[std::size_t(c)] = preview.cellUtf8(i, source);
-                else if (source == ParsedLayout::kRowNumber)
-                    texts[std::size_t(c)] = integerText(number, n);
-                else
-                    texts[std::size_t(c)] = {};
-            }
+        // A run of rows is read first and its points prepared together (the
+        // projections take several at once); then each row is converted and
+        // built in order.
+        constexpr std::size_t kRun = 64;
+        struct RunRow {
+            int row = 0;
             PointTexts computed;
-            RowStatus status;
-            if (geographic) {
-                computed.longitude = pText;
-                computed.latitude = qText;
-                status = geographicToUtm(computed, state);
-                texts[std::size_t(point.easting)] = computed.easting;
-                texts[std::size_t(point.northing)] = computed.northing;
-                texts[std::size_t(point.zone)] = computed.zone;
-            } else {
-                const std::string_view zone = zoneFromColumn
-                                                  ? preview.cellUtf8(i, int(choices.zoneColumn))
-                                                  : std::string_view(choices.typedZone);
-                computed.easting = pText;
-                computed.northing = qText;
-                computed.zone = zone;
-                Korvane::ZoneArray read{};
-                status = utmToGeographic(computed, ZoneSign::Keep, state, nullptr, &read);
-                // The zone as read once the row converts ("-19" for "19H",
-                // "UPS N" for the polar grid); else as it was given.
-                if (status == RowStatus::Converted)
-                    computed.setZone(read);
-                texts[std::size_t(point.zone)] =
-                    status == RowStatus::Converted ? computed.zone : TextTable::trimmed(zone);
-                texts[std::size_t(point.longitude)] = computed.longitude;
-                texts[std::size_t(point.latitude)] = computed.latitude;
+            RowStatus status = RowStatus::Missing;
+            std::string_view zone;  // as given, for a UTM row
+        };
+        std::array<RunRow, kRun> run;
+        std::array<double, kRun> first, second;
+        std::array<Korvane::ZoneArray, kRun> zones{};
+        std::array<Korvane::PreparedPoint, kRun> points;
+        std::array<Korvane::PreparedInverse, kRun> inverses;
+        constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+        for (int i = piece.begin; i < piece.end;) {
+            std::size_t count = 0;
+            for (; count < kRun && i < piece.end; ++i) {
+                if (!converts(i))
+                    continue;
+                RunRow &next = run[count];
+                next.row = i;
+                PointTexts &computed = next.computed;
+                const std::string_view pText = preview.cellUtf8(i, pColumn);
+                const std::string_view qText = preview.cellUtf8(i, qColumn);
+                if (geographic) {
+                    computed.longitude = pText;
+                    computed.latitude = qText;
+                    next.status = readGeographicTexts(computed, first[count], second[count]);
+                } else {
+                    next.zone = zoneFromColumn ? preview.cellUtf8(i, int(choices.zoneColumn))
+                                               : std::string_view(choices.typedZone);
+                    computed.easting = pText;
+                    computed.northing = qText;
+                    computed.zone = next.zone;
+                    next.status = readUtmTexts(computed, ZoneSign::Keep, zones[count],
+                                               first[count], second[count]);
+                }
+                if (next.status != RowStatus::Converted) {
+                    zones[count] = {};
+                    first[count] = second[count] = kNaN;
+                }
+                ++count;
             }
-            // Through the core's handler, which is the piece's while it runs.
-            reportRow(status, Report::Lines);
-            // Built once, with every cell computed.
-            if (!piece.made.append(texts, 1))
-                piece.made.append({std::string_view()}, 1);
-            measure(piece.longest, texts);
+            if (geographic)
+                Korvane::prepareProjections(first.data(), second.data(), count, state,
+                                            points.data());
+            else
+                Korvane::prepareInverses(first.data(), second.data(), zones.data(), count,
+                                         inverses.data());
+            for (std::size_t k = 0; k < count; ++k) {
+                const int row = run[k].row;
+                PointTexts &computed = run[k].computed;
+                ++n;
+                told.at(n);
+                for (int c = 0; c < columns; ++c) {
+                    const int source = layout.source[std::size_t(c)];
+                    if (source >= 0)
+                        texts[std::size_t(c)] = preview.cellUtf8(row, source);
+                    else if (source == ParsedLayout::kRowNumber)
+                        texts[std::size_t(c)] = integerText(number, n);
+                    else
+                        texts[std::size_t(c)] = {};
+                }
+                RowStatus status;
+                if (geographic) {
+                    status = geographicToUtm(computed, run[k].status, first[k], second[k], state,
+                                             nullptr, nullptr, points[k]);
+                    texts[std::size_t(point.easting)] = computed.easting;
+                    texts[std::size_t(point.northing)] = computed.northing;
+                    texts[std::size_t(point.zone)] = computed.zone;
+                } else {
+                    Korvane::ZoneArray read{};
+                    status = utmToGeographic(computed, run[k].status, zones[k], first[k],
+                                             second[k], state, nullptr, &read, inverses[k]);
+                    // The zone as read once the row converts ("-19" for "19H",
+                    // "UPS N" for the polar grid); else as it was given.
+                    if (status == RowStatus::Converted)
+                        computed.setZone(read);
+                    texts[std::size_t(point.zone)] = status == RowStatus::Converted
+                        ? computed.zone
+                        : TextTable::trimmed(run[k].zone);
+                    texts[std::size_t(point.longitude)] = computed.longitude;
+                    texts[std::size_t(point.latitude)] = computed.latitude;
+                }
+                // Through the core's handler, which is the piece's while it runs.
+                reportRow(status, Report::Lines);
+                // Built once, with every cell computed.
+                if (!piece.made.append(texts, 1))
+                    piece.made.append({std::string_view()}, 1);
+                measure(piece.longest, texts);
+            }
         }
         piece.made.shrinkToFit();
     };
