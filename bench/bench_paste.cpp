@@ -142,6 +142,9 @@ void BM_CopyAll(benchmark::State &state)
     Window1 &w = window();
     Listbox &list = *w.Listbox1;
     clearEntryTable(list.tableModel());
+    // Geographic lines into a table entered as geographic, after the UTM
+    // paste: else none would read, and their message would wait for an answer.
+    w.RadioButton1->setChecked(true);
     QGuiApplication::clipboard()->setText(QString::fromStdString(lines(false)));
     list.pasteRows();
     list.selectAllRows();
