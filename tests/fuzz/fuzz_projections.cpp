@@ -96,5 +96,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } else {
         check(x == unwritten && y == unwritten, "ll2utm: refused writes nothing");
     }
+
+    // The same points prepared in a run beside others give the same bits as
+    // alone, both ways.
+    const auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
+    const double longitudes[3] = {anyDouble(in, -180, 180), longitude, anyDouble(in, -180, 180)};
+    const double latitudes[3] = {anyDouble(in, -90, 90), latitude, anyDouble(in, -90, 90)};
+    Korvane::PreparedPoint points[3];
+    Korvane::prepareProjections(longitudes, latitudes, 3, zone, points);
+    Korvane::ZoneArray inRun = zone;
+    double px = unwritten, py = unwritten;
+    const bool projectedInRun =
+        Korvane::ll2utm(longitude, latitude, px, py, inRun, nullptr, points[1]);
+    projected = zone;
+    x = y = unwritten;
+    check(Korvane::ll2utm(longitude, latitude, x, y, projected) == projectedInRun
+              && same(x, px) && same(y, py) && projected == inRun,
+          "prepared: ll2utm the same");
+    const double eastings[2] = {easting, anyDouble(in, -1e8, 1e8)};
+    const double northings[2] = {northing, anyDouble(in, -1e8, 1e8)};
+    const Korvane::ZoneArray zones[2] = {zone, zone};
+    Korvane::PreparedInverse inverses[2];
+    Korvane::prepareInverses(eastings, northings, zones, 2, inverses);
+    double plon = unwritten, plat = unwritten;
+    const bool convertedInRun = Korvane::utm2ll(easting, northing, plon, plat, zone, inverses[0]);
+    lon = lat = unwritten;
+    check(Korvane::utm2ll(easting, northing, lon, lat, zone) == convertedInRun && same(lon, plon)
+              && same(lat, plat),
+          "prepared: utm2ll the same");
     return 0;
 }
