@@ -13,6 +13,11 @@
 // |eta| <= kMaxEta, about 10,180 km of easting either side of the meridian
 // (67 degrees of longitude on the equator, more towards the poles).
 //
+// Where the processor has AVX2 the Transverse Mercator arithmetic runs in
+// FourLanes.cpp, four points at once, for every point: a pass prepares its
+// rows four at a time (prepareProjections, prepareInverses), a point alone
+// fills the other lanes with itself.
+//
 // Polar stereographic: Snyder's formulas, with short series where they are
 // exact to the last bit.
 //
@@ -623,6 +628,38 @@ void get_lambda0(const ZoneArray &zone, double &lambda0, std::int64_t &error)
 
 namespace {
 
+// Points 0 to count - 1 four at a time: `take(i, u, v)` gives point i's
+// two inputs, or false for a point the four-lane arithmetic does not serve;
+// `compute(us, vs, four)` runs four; `keep(i, lane, us, vs, four)` takes
+// point i's result. Lanes left over repeat a point of the same four.
+template<class Four, class Take, class Compute, class Keep>
+void inFours(std::size_t count, Take &&take, Compute &&compute, Keep &&keep)
+{
+    std::size_t point[4];
+    double us[4], vs[4];
+    int used = 0;
+    const auto run = [&] {
+        for (int j = used; j < 4; ++j) {
+            us[j] = us[0];
+            vs[j] = vs[0];
+        }
+        Four four;
+        compute(us, vs, four);
+        for (int j = 0; j < used; ++j)
+            keep(point[j], j, us, vs, four);
+        used = 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!take(i, us[used], vs[used]))
+            continue;
+        point[used] = i;
+        if (++used == 4)
+            run();
+    }
+    if (used > 0)
+        run();
+}
+
 bool sameBits(double x, double y)
 {
     return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
@@ -733,35 +770,20 @@ void prepareProjections(const double *longitude, const double *latitude, std::si
     const Ellipsoid &el = currentEllipsoid();
     if (!fourLanes(el))
         return;  // one at a time costs the same
-    std::size_t lane[4];
-    double latitudes[4], dls[4];
-    int used = 0;
-    const auto run = [&] {
-        for (int j = used; j < 4; ++j) {  // lanes left over repeat a point
-            latitudes[j] = latitudes[0];
-            dls[j] = dls[0];
-        }
-        detail::FourPoints four;
-        detail::transverseMercator4(el.series, latitudes, dls, four);
-        for (int j = 0; j < used; ++j) {
-            PreparedPoint &p = out[lane[j]];
-            p = {latitudes[j], dls[j], four.x[j], four.y[j], four.scale[j], a, b, true,
-                 ((four.reached >> j) & 1) != 0};
-        }
-        used = 0;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        double dl = 0;
-        if (!projectedDl(reduceLongitude(longitude[i]), latitude[i], zone, dl))
-            continue;
-        lane[used] = i;
-        latitudes[used] = latitude[i];
-        dls[used] = dl;
-        if (++used == 4)
-            run();
-    }
-    if (used > 0)
-        run();
+    inFours<detail::FourPoints>(
+        count,
+        [&](std::size_t i, double &latitudeIn, double &dl) {
+            latitudeIn = latitude[i];
+            return projectedDl(reduceLongitude(longitude[i]), latitude[i], zone, dl);
+        },
+        [&](const double *latitudes, const double *dls, detail::FourPoints &four) {
+            detail::transverseMercator4(el.series, latitudes, dls, four);
+        },
+        [&](std::size_t i, int j, const double *latitudes, const double *dls,
+            const detail::FourPoints &four) {
+            out[i] = {latitudes[j], dls[j], four.x[j], four.y[j], four.scale[j], a, b, true,
+                      ((four.reached >> j) & 1) != 0};
+        });
 }
 
 namespace {
@@ -845,37 +867,26 @@ void prepareInverses(const double *easting, const double *northing, const ZoneAr
     const Ellipsoid &el = currentEllipsoid();
     if (!fourLanes(el))
         return;
-    std::size_t lane[4];
-    double xs[4], ys[4];
-    int used = 0;
-    const auto run = [&] {
-        for (int j = used; j < 4; ++j) {  // lanes left over repeat a point
-            xs[j] = xs[0];
-            ys[j] = ys[0];
-        }
-        detail::FourInverses four;
-        detail::inverseTransverseMercator4(el.series, xs, ys, four);
-        for (int j = 0; j < used; ++j) {
-            PreparedInverse &p = out[lane[j]];
-            p = {xs[j], ys[j], four.latitude[j], four.dl[j], a, b, true,
-                 ((four.reached >> j) & 1) != 0};
-        }
-        used = 0;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        // Only what utm2ll takes through the Transverse Mercator.
-        if (!isGridZone(zone[i][1]) || gridOf(zone[i]) != Grid::Utm
-            || !std::isfinite(easting[i]) || !std::isfinite(northing[i]))
-            continue;
-        lane[used] = i;
-        xs[used] = easting[i] - kUtmFalseEasting;
-        ys[used] = bandSouthEdge(zone[i][2]) < 0 ? northing[i] - kUtmSouthFalseNorthing
-                                                 : northing[i];
-        if (++used == 4)
-            run();
-    }
-    if (used > 0)
-        run();
+    inFours<detail::FourInverses>(
+        count,
+        [&](std::size_t i, double &x, double &y) {
+            // Only what utm2ll takes through the Transverse Mercator.
+            if (!isGridZone(zone[i][1]) || gridOf(zone[i]) != Grid::Utm
+                || !std::isfinite(easting[i]) || !std::isfinite(northing[i]))
+                return false;
+            x = easting[i] - kUtmFalseEasting;
+            y = bandSouthEdge(zone[i][2]) < 0 ? northing[i] - kUtmSouthFalseNorthing
+                                              : northing[i];
+            return true;
+        },
+        [&](const double *xs, const double *ys, detail::FourInverses &four) {
+            detail::inverseTransverseMercator4(el.series, xs, ys, four);
+        },
+        [&](std::size_t i, int j, const double *xs, const double *ys,
+            const detail::FourInverses &four) {
+            out[i] = {xs[j], ys[j], four.latitude[j], four.dl[j], a, b, true,
+                      ((four.reached >> j) & 1) != 0};
+        });
 }
 
 #ifndef KORVANE_FOUR_LANES
