@@ -319,11 +319,9 @@ namespace {
 // Rows a pass reads before it projects them.
 constexpr int kRunRows = 64;
 
-// One row's conversion, its report and its cells written through `write`.
-// `state` and `zoneSet` as for the conversions of texts.
-// `stretch`, when given, measures the row against the zone `stretchZone`.
 // The rest of projectRow once the row's texts are read into `texts`,
-// `status`, `longitude` and `latitude`.
+// `status`, `longitude` and `latitude`, taking what `prepared` holds.
+// `stretch`, when given, measures the row against the zone `stretchZone`.
 template<class Write>
 RowStatus projectReadRow(const PointColumns &point, PointTexts &texts, RowStatus status,
                          double longitude, double latitude,
@@ -343,6 +341,8 @@ RowStatus projectReadRow(const PointColumns &point, PointTexts &texts, RowStatus
     return status;
 }
 
+// One row's conversion, its report and its cells written through `write`.
+// `state` and `zoneSet` as for the conversions of texts.
 template<class Write>
 RowStatus projectRow(const ListboxModel &table, const PointColumns &point, int row,
                      Report report, Korvane::ZoneArray &state, bool &zoneSet, Write &&write)
