@@ -9,6 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace Parallel {
 
 namespace {
@@ -18,12 +22,31 @@ std::atomic<std::size_t> chosenSmallest{0};
 
 } // namespace
 
+namespace {
+
+// The cores this process may run on: a process bound to some of them
+// (taskset, a container's cpuset) gains nothing from threads beyond those.
+int usableCores() noexcept
+{
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        if (const int count = CPU_COUNT(&set); count > 0)
+            return count;
+#endif
+    return int(std::thread::hardware_concurrency());
+}
+
+} // namespace
+
 int threads() noexcept
 {
     if (const int chosen = chosenThreads.load(std::memory_order_relaxed))
         return chosen;
-    static const int cores =
-        std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    static const int cores = [] {
+        const int usable = std::max(usableCores(), 1);
+        return std::min(usable > 1 ? 2 * usable : 1, kMaxThreads);
+    }();
     return cores;
 }
 

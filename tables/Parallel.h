@@ -10,9 +10,12 @@
 
 namespace Parallel {
 
-// How many threads a pass uses: the cores, at most kMaxThreads, unless
+// How many threads a pass uses: two for each core the process may run on
+// (one alone where there is one core), at most kMaxThreads, unless
 // setThreads chose a number (tests run the same pass on one thread and on
-// several and compare).
+// several and compare). The first pieces of a pass wait in the kernel for
+// the fresh pages of their rows: on two cores, two threads left a core idle
+// a fifth of a datum pass, four threads fill it.
 inline constexpr int kMaxThreads = 8;
 int threads() noexcept;
 // 0: as many as the cores.
