@@ -319,6 +319,23 @@ namespace {
 // Rows a pass reads before it projects them.
 constexpr int kRunRows = 64;
 
+// Rows `current` up to `end` a run at a time: readRow(i, row) reads a row
+// into slot i of the run, prepare(count) prepares the run's points, then
+// convertRow(i) converts slot i's row with `current` at its row.
+template<class ReadRow, class Prepare, class ConvertRow>
+void inRuns(int &current, int end, ReadRow &&readRow, Prepare &&prepare, ConvertRow &&convertRow)
+{
+    while (current < end) {
+        const int run = std::min(kRunRows, end - current);
+        cleanVectorState();
+        for (int i = 0; i < run; ++i)
+            readRow(i, current + i);
+        prepare(std::size_t(run));
+        for (int i = 0; i < run; ++i, ++current)
+            convertRow(i);
+    }
+}
+
 // The rest of projectRow once the row's texts are read into `texts`,
 // `status`, `longitude` and `latitude`, taking what `prepared` holds.
 // `stretch`, when given, measures the row against the zone `stretchZone`.
@@ -503,55 +520,54 @@ void convertPiece(ListboxModel &table, const PointColumns &point, PointSource so
         std::array<Korvane::ZoneArray, kRunRows> zones;
         std::array<double, kRunRows> eastings, northings;
         std::array<Korvane::PreparedInverse, kRunRows> prepared;
-        while (current < piece.end) {
-            const int run = std::min(kRunRows, piece.end - current);
-            cleanVectorState();
-            for (int i = 0; i < run; ++i) {
+        inRuns(
+            current, piece.end,
+            [&](int i, int row) {
                 PointTexts &texts = read[i].texts;  // its computed texts are all set anew
-                texts.zone = table.cellUtf8(current + i, point.zone);
-                texts.easting = table.cellUtf8(current + i, point.easting);
-                texts.northing = table.cellUtf8(current + i, point.northing);
+                texts.zone = table.cellUtf8(row, point.zone);
+                texts.easting = table.cellUtf8(row, point.easting);
+                texts.northing = table.cellUtf8(row, point.northing);
                 read[i].status = readUtm(texts.zone, texts.easting, texts.northing,
                                          ZoneSign::Keep, zones[i], eastings[i], northings[i]);
                 if (read[i].status != RowStatus::Converted) {
                     zones[i] = {};
                     eastings[i] = northings[i] = kNaN;
                 }
-            }
-            Korvane::prepareInverses(eastings.data(), northings.data(), zones.data(),
-                                     std::size_t(run), prepared.data());
-            for (int i = 0; i < run; ++i, ++current) {
+            },
+            [&](std::size_t count) {
+                Korvane::prepareInverses(eastings.data(), northings.data(), zones.data(), count,
+                                         prepared.data());
+            },
+            [&](int i) {
                 counted.add(1);
                 unprojectReadRow(point, read[i].texts, read[i].status, zones[i], eastings[i],
                                  northings[i], prepared[i], Report::Pass, piece.zone,
                                  piece.zoneSet, write);
-            }
-        }
-        counted.flush();
-        return;
-    }
-    std::array<double, kRunRows> longitudes, latitudes;
-    std::array<Korvane::PreparedPoint, kRunRows> prepared;
-    while (current < piece.end) {
-        const int run = std::min(kRunRows, piece.end - current);
-        cleanVectorState();
-        for (int i = 0; i < run; ++i) {
-            PointTexts &texts = read[i].texts;  // its computed texts are all set anew
-            texts.longitude = table.cellUtf8(current + i, point.longitude);
-            texts.latitude = table.cellUtf8(current + i, point.latitude);
-            read[i].status = readGeographic(texts.longitude, texts.latitude, longitudes[i],
-                                            latitudes[i]);
-            if (read[i].status != RowStatus::Converted)
-                longitudes[i] = latitudes[i] = kNaN;
-        }
-        Korvane::prepareProjections(longitudes.data(), latitudes.data(), std::size_t(run),
-                                    piece.zone, prepared.data());
-        for (int i = 0; i < run; ++i, ++current) {
-            counted.add(1);
-            projectReadRow(point, read[i].texts, read[i].status, longitudes[i], latitudes[i],
-                           prepared[i], Report::Pass, piece.zone, piece.zoneSet, write,
-                           measure ? &piece.stretch : nullptr, zone);
-        }
+            });
+    } else {
+        std::array<double, kRunRows> longitudes, latitudes;
+        std::array<Korvane::PreparedPoint, kRunRows> prepared;
+        inRuns(
+            current, piece.end,
+            [&](int i, int row) {
+                PointTexts &texts = read[i].texts;  // its computed texts are all set anew
+                texts.longitude = table.cellUtf8(row, point.longitude);
+                texts.latitude = table.cellUtf8(row, point.latitude);
+                read[i].status = readGeographic(texts.longitude, texts.latitude, longitudes[i],
+                                                latitudes[i]);
+                if (read[i].status != RowStatus::Converted)
+                    longitudes[i] = latitudes[i] = kNaN;
+            },
+            [&](std::size_t count) {
+                Korvane::prepareProjections(longitudes.data(), latitudes.data(), count,
+                                            piece.zone, prepared.data());
+            },
+            [&](int i) {
+                counted.add(1);
+                projectReadRow(point, read[i].texts, read[i].status, longitudes[i],
+                               latitudes[i], prepared[i], Report::Pass, piece.zone,
+                               piece.zoneSet, write, measure ? &piece.stretch : nullptr, zone);
+            });
     }
     counted.flush();
 }
