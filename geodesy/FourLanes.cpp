@@ -1,7 +1,8 @@
 // The Transverse Mercator arithmetic of Projections.cpp on four points at
-// once, in AVX2, with the vector sine, cosine, log1p and atan2 of the C
-// library (glibc's libmvec, within 4 units in the last place). Built with
-// -mavx2 -mfma and called only where the processor has both.
+// once, in AVX2, with the vector sine, cosine, exp, log1p, atan and atan2 of
+// the C library (glibc's libmvec, within 4 units in the last place). Built
+// with -mavx2 -mfma and called only where the processor has both
+// (hasFourLanes, in Projections.cpp, which any processor runs).
 //
 // Only intrinsics and functions of this file: no inline function of a shared
 // header may come out of here built for AVX2.
@@ -95,15 +96,6 @@ inline D conformalTan(const SeriesTerms &t, D tau)
 }
 
 } // namespace
-
-bool hasFourLanes() noexcept
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    }();
-    return has;
-}
 
 void transverseMercator4(const SeriesTerms &t, const double *latitude, const double *dl,
                          FourPoints &out) noexcept

@@ -889,12 +889,23 @@ void prepareInverses(const double *easting, const double *northing, const ZoneAr
         });
 }
 
-#ifndef KORVANE_FOUR_LANES
 namespace detail {
 bool hasFourLanes() noexcept
 {
+#ifdef KORVANE_FOUR_LANES
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return has;
+#else
     return false;
+#endif
 }
+} // namespace detail
+
+#ifndef KORVANE_FOUR_LANES
+namespace detail {
 void transverseMercator4(const SeriesTerms &, const double *, const double *, FourPoints &) noexcept
 {
 }
