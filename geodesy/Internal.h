@@ -48,8 +48,12 @@ struct FourInverses {
     double latitude[4], dl[4];  // degrees
     int reached = 0;            // bit i: point i lies within the series' reach
 };
-// Whether this processor runs transverseMercator4 (AVX2 and FMA).
+// Whether this processor runs transverseMercator4 (AVX2 and FMA), and the
+// projections take it.
 bool hasFourLanes() noexcept;
+// For the tests: false has every point take the one-point arithmetic, as on
+// a processor without AVX2.
+void allowFourLanes(bool allowed) noexcept;
 // The Transverse Mercator of four latitudes and longitude differences from
 // the meridian, degrees, dl in (-180, 180]. Each point's result depends on
 // that point alone, whatever the other lanes hold.

@@ -26,6 +26,7 @@
 #include "Korvane.h"
 #include "Internal.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -890,6 +891,10 @@ void prepareInverses(const double *easting, const double *northing, const ZoneAr
 }
 
 namespace detail {
+namespace {
+std::atomic<bool> fourLanesAllowed{true};
+} // namespace
+
 bool hasFourLanes() noexcept
 {
 #ifdef KORVANE_FOUR_LANES
@@ -897,10 +902,15 @@ bool hasFourLanes() noexcept
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     }();
-    return has;
+    return has && fourLanesAllowed.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
+}
+
+void allowFourLanes(bool allowed) noexcept
+{
+    fourLanesAllowed.store(allowed, std::memory_order_relaxed);
 }
 } // namespace detail
 

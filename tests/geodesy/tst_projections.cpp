@@ -3,6 +3,7 @@
 // projection and its UTMUPS zones; round trips; the zone and band edges, the
 // 180th meridian, the polar grid both ways, and the refusal beyond the reach
 // of the series.
+#include "Internal.h"
 #include "Korvane.h"
 
 #include <GeographicLib/Geodesic.hpp>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -647,6 +649,48 @@ private slots:
         messages.clear();
     }
 
+    // The four-lane arithmetic and the one-point arithmetic of processors
+    // without AVX2 agree to 10 nm in the grid (a few units in the last place
+    // of a northing) and to 1e-12 degrees (more than 1e-13 only in longitudes
+    // near the pole), far below what either may differ from the exact mapping.
+    void fourLanesAgreeWithOnePoint_data() { addDatumRows(); }
+    void fourLanesAgreeWithOnePoint()
+    {
+        if (!Korvane::detail::hasFourLanes())
+            QSKIP("one-point arithmetic only here");
+        QFETCH(int, datum);
+        Korvane::selectDatum(datum);
+        Korvane::FixedUTMZone = true;
+        std::mt19937_64 random(std::uint64_t(datum) + 11);
+        std::uniform_real_distribution<double> lonOff(-40, 40), anyLat(-79.9, 83.9);
+        Worst grid, degrees;
+        for (int i = 0; i < 20000; ++i) {
+            const double lat = anyLat(random), lon = -27 + lonOff(random);
+            double e[2], n[2], backLon[2], backLat[2];
+            bool ok[2], back[2];
+            for (int lanes = 0; lanes < 2; ++lanes) {
+                Korvane::detail::allowFourLanes(lanes == 0);
+                Korvane::ZoneArray zone{0, 26, 0};
+                ok[lanes] = Korvane::ll2utm(lon, lat, e[lanes], n[lanes], zone);
+                back[lanes] = ok[lanes]
+                    && Korvane::utm2ll(e[lanes], n[lanes], backLon[lanes], backLat[lanes],
+                                       typedZone(Korvane::signedZone(26, lat)));
+            }
+            Korvane::detail::allowFourLanes(true);
+            QCOMPARE(ok[1], ok[0]);
+            QCOMPARE(back[1], back[0]);
+            if (!back[0])
+                continue;
+            grid.note(std::hypot(e[1] - e[0], n[1] - n[0]), lat, lon);
+            degrees.note(std::max(std::fabs(backLon[1] - backLon[0]),
+                                  std::fabs(backLat[1] - backLat[0])),
+                         lat, lon);
+        }
+        messages.clear();
+        QVERIFY_WITHIN(grid, 1e-8);
+        QVERIFY_WITHIN(degrees, 1e-12);
+    }
+
     // One test tells the hemisphere: latitude < 0 is south, 0 and -0 are
     // north. Latitudes whose radians underflow to -0 (or whose band would
     // round up to the equator's) still get the false northing and a southern
@@ -821,5 +865,20 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProjections)
+// Every case twice where the processor has AVX2: with the four-lane
+// arithmetic every point takes there, and with the one-point arithmetic of
+// other processors.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestProjections test;
+    int failed = QTest::qExec(&test, argc, argv);
+    if (Korvane::detail::hasFourLanes()) {
+        Korvane::detail::allowFourLanes(false);
+        std::puts("Again, one point at a time:");
+        failed += QTest::qExec(&test, argc, argv);
+        Korvane::detail::allowFourLanes(true);
+    }
+    return failed;
+}
 #include "tst_projections.moc"
