@@ -915,6 +915,7 @@ void allowFourLanes(bool allowed) noexcept
 } // namespace detail
 
 #ifndef KORVANE_FOUR_LANES
+// Without FourLanes.cpp hasFourLanes is false and nothing calls these.
 namespace detail {
 void transverseMercator4(const SeriesTerms &, const double *, const double *, FourPoints &) noexcept
 {
