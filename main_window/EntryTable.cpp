@@ -134,9 +134,7 @@ void Window1::PushButton1_Action()
 void Window1::PushButton2_Action()
 {
     Listbox1->commitCellEditor();
-    // Declared first, so that it goes last: after the reset of the table.
-    const Listbox::HeldSelection selection(*Listbox1);
-    std::vector<ListboxModel::RowRun> runs = selection.rowRuns();
+    std::vector<ListboxModel::RowRun> runs = Listbox1->selectedRowRuns();
     if (runs.empty())
         return;
     prepareLongPass(TableId::Entry);

@@ -3,7 +3,6 @@
 #include "ClipboardText.h"
 #include "ListboxModel.h"
 #include "NumberText.h"
-#include "Parallel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -158,7 +158,10 @@ public:
             m_listbox.cellBackgroundPaint(*painter, index.row(), index.column(), option.rect);
             painter->restore();
         }
-        QStyledItemDelegate::paint(painter, option, index);
+        // Qt's view asks its base class, which holds no selection here.
+        QStyleOptionViewItem shown = option;
+        shown.state.setFlag(QStyle::State_Selected, m_listbox.isSelected(index.row()));
+        QStyledItemDelegate::paint(painter, shown, index);
         const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         const QColor grid = QColor::fromRgba(
             static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, option.widget)));
@@ -284,7 +287,10 @@ ListboxDelegate *delegateOf(const Listbox &listbox)
 Listbox::Listbox(QWidget *parent) : QTableView(parent), m_model(new ListboxModel(this))
 {
     setModel(m_model);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { ++m_modelResets; });
+    QItemSelectionModel *qtSelection = selectionModel();
+    m_selection = new RowSelection(m_model, this);
+    setSelectionModel(m_selection);
+    delete qtSelection;
     m_model->problemForeground = QBrush(QColor(204, 0, 0));
     setItemDelegate(new ListboxDelegate(*this, *m_model));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -390,12 +396,9 @@ void Listbox::setMultipleSelection(bool multiple)
                               : QAbstractItemView::SingleSelection);
 }
 
-bool Listbox::isSelected(int row) const
-{
-    if (!m_model->contains(row, 0))
-        return false;
-    return selectionModel()->isRowSelected(row, QModelIndex());
-}
+bool Listbox::isSelected(int row) const { return m_selection->isRowSelected(row); }
+
+bool Listbox::hasSelection() const { return m_selection->hasSelectedRows(); }
 
 void Listbox::setSelected(int row, bool selected)
 {
@@ -413,77 +416,55 @@ void Listbox::setSelected(int row, bool selected)
 
 std::vector<ListboxModel::RowRun> Listbox::selectedRowRuns() const
 {
-    return rowRunsOf(selectionModel()->selection());
+    return m_selection->selectedRuns();
 }
 
-std::vector<ListboxModel::RowRun> Listbox::rowRunsOf(const QItemSelection &selection) const
+QItemSelectionModel::SelectionFlags Listbox::selectionCommand(const QModelIndex &index,
+                                                              const QEvent *event) const
 {
-    using RowRun = ListboxModel::RowRun;
-    const int lastColumn = columnCount() - 1;
-    // Whole rows, the usual range, are read on every core: each range's
-    // corners are indexes of their own, all over the heap, and reading them
-    // only (nothing here copies one) is safe beside each other.
-    struct alignas(Parallel::kPieceAlignment) Piece {
-        std::vector<RowRun> runs;  // one per range, as a rule
-        std::vector<qsizetype> parts;  // ranges of part of a row
-    };
-    const auto ranges = std::size_t(selection.size());
-    std::vector<Piece> pieces(Parallel::piecesFor(ranges, 65536));
-    Parallel::forEach(pieces.size(), [&](std::size_t i) {
-        Piece &piece = pieces[i];
-        const std::size_t begin = ranges * i / pieces.size(), end = ranges * (i + 1) / pieces.size();
-        piece.runs.reserve(end - begin);
-        for (std::size_t k = begin; k < end; ++k) {
-            const QItemSelectionRange &range = selection.at(qsizetype(k));
-            if (range.left() == 0 && range.right() == lastColumn)
-                piece.runs.push_back({range.top(), range.bottom() - range.top() + 1});
-            else
-                piece.parts.push_back(qsizetype(k));
-        }
-    });
-    std::vector<RowRun> runs;
-    runs.reserve(ranges);
-    for (const Piece &piece : pieces)
-        runs.insert(runs.end(), piece.runs.begin(), piece.runs.end());
-    for (const Piece &piece : pieces) {
-        for (const qsizetype k : piece.parts) {
-            // Part of a row: selected only if other ranges make up the rest.
-            const QItemSelectionRange &range = selection.at(k);
-            for (int row = range.top(); row <= range.bottom(); ++row)
-                if (isSelected(row))
-                    runs.push_back({row, 1});
-        }
+    using Flags = QItemSelectionModel::SelectionFlags;
+    const Flags command = QTableView::selectionCommand(index, event);
+    const Flags rows = QItemSelectionModel::Rows;
+    const bool selected = index.isValid() && m_selection->isRowSelected(index.row());
+    const QEvent::Type type = event ? event->type() : QEvent::None;
+    const auto *input = event && event->isInputEvent() ? static_cast<const QInputEvent *>(event)
+                                                       : nullptr;
+    const Qt::KeyboardModifiers modifiers =
+        input ? input->modifiers() : QGuiApplication::keyboardModifiers();
+    const bool shift = modifiers & Qt::ShiftModifier, control = modifiers & Qt::ControlModifier;
+
+    if (selectionMode() == QAbstractItemView::SingleSelection) {
+        if (control && selected && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+            return QItemSelectionModel::Deselect | rows;
+        return command;
     }
-    ListboxModel::joinRowRuns(runs, rowCount());
-    return runs;
-}
-
-Listbox::HeldSelection::HeldSelection(Listbox &list)
-    : m_list(list), m_ranges(list.selectionModel()->selection()),
-      m_resetsBefore(list.m_modelResets)
-{
-}
-
-Listbox::HeldSelection::~HeldSelection()
-{
-    // A thread costs more than freeing a few ranges.
-    constexpr qsizetype kFreedElsewhere = 1024;
-    if (m_list.m_modelResets == m_resetsBefore || m_ranges.size() < kFreedElsewhere)
-        return;
-    try {
-        if (m_list.m_freeing.joinable())
-            m_list.m_freeing.join();  // the last one, long done
-        m_list.m_freeing =
-            std::jthread([ranges = std::exchange(m_ranges, {})]() mutable { ranges.clear(); });
-    } catch (...) {
-        // No thread to be had (std::system_error, or std::bad_alloc for its
-        // state): the ranges went here, with the lambda.
+    if (selectionMode() != QAbstractItemView::ExtendedSelection)
+        return command;
+    const auto *mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+                            ? static_cast<const QMouseEvent *>(event)
+                            : nullptr;
+    const bool right = mouse && mouse->button() == Qt::RightButton;
+    if (type == QEvent::MouseButtonPress) {
+        m_pressedRow = index.isValid() ? index.row() : -1;
+        m_ctrlDrag = QItemSelectionModel::NoUpdate;
+        // A click on a selected row keeps the selection until the release.
+        if (selected && !shift && !control)
+            return QItemSelectionModel::NoUpdate;
+        if (command & QItemSelectionModel::Toggle) {
+            m_ctrlDrag = selected ? QItemSelectionModel::Deselect : QItemSelectionModel::Select;
+            return (command & ~Flags(QItemSelectionModel::Toggle)) | m_ctrlDrag;
+        }
+    } else if (type == QEvent::MouseMove) {
+        if ((command & QItemSelectionModel::Toggle) && m_ctrlDrag != QItemSelectionModel::NoUpdate)
+            return (command & ~Flags(QItemSelectionModel::Toggle)) | m_ctrlDrag;
+    } else if (type == QEvent::MouseButtonRelease) {
+        const bool pressedSelected = index.isValid() && index.row() == m_pressedRow && selected;
+        if ((pressedSelected || !index.isValid()) && state() != DragSelectingState && !shift
+            && !control && (!right || !index.isValid()))
+            return QItemSelectionModel::ClearAndSelect | rows;
+        return QItemSelectionModel::NoUpdate;
     }
-}
-
-std::vector<ListboxModel::RowRun> Listbox::HeldSelection::rowRuns() const
-{
-    return m_list.rowRunsOf(m_ranges);
+    return command;
 }
 
 void Listbox::focusNextControl(bool forward)
@@ -515,23 +496,14 @@ QWidget *Listbox::cellEditor() const { return delegateOf(*this)->editor(); }
 
 QString Listbox::selectedRowsText() const
 {
-    // Row ranges, not one index per cell: a million selected rows stay cheap.
-    std::vector<std::pair<int, int>> ranges;
-    for (const QItemSelectionRange &range : selectionModel()->selection())
-        ranges.emplace_back(range.top(), range.bottom());
-    std::sort(ranges.begin(), ranges.end());
     std::vector<int> columns;
     for (int c = 0; c < columnCount(); ++c)
         if (columnType(c) != ColumnType::CheckBox)
             columns.push_back(c);
-
     std::string text;
-    int next = 0;  // rows above this one are written already
-    for (const auto &[top, bottom] : ranges) {
-        for (int row = std::max(top, next); row <= bottom && row < rowCount(); ++row)
+    for (const ListboxModel::RowRun &run : m_selection->selectedRuns())
+        for (int row = run.first; row < run.first + run.count; ++row)
             ClipboardText::appendRow(text, *m_model, row, columns);
-        next = std::max(next, bottom + 1);
-    }
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
@@ -550,13 +522,13 @@ void Listbox::pasteRows()
 
 void Listbox::deleteRows()
 {
-    if (deleteSelectedRows && selectionModel()->hasSelection())
+    if (deleteSelectedRows && hasSelection())
         deleteSelectedRows();
 }
 
 void Listbox::cutRows()
 {
-    if (!deleteSelectedRows || !selectionModel()->hasSelection())
+    if (!deleteSelectedRows || !hasSelection())
         return;
     copyRows();
     deleteSelectedRows();

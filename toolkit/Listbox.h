@@ -4,17 +4,15 @@
 #pragma once
 
 #include "ListboxModel.h"
+#include "RowSelection.h"
 
-#include <QItemSelection>
 #include <QString>
 #include <QTableView>
 
-#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 class QKeyEvent;
@@ -61,33 +59,10 @@ public:
 
     void setMultipleSelection(bool multiple);
     bool isSelected(int row) const;
+    bool hasSelection() const;
     void setSelected(int row, bool selected);
-    // The selected rows as runs of neighbours, from the top, read from the
-    // selection in one pass (isSelected row by row costs a pass each).
+    // The selected rows as runs of neighbours, from the top.
     std::vector<ListboxModel::RowRun> selectedRowRuns() const;
-
-    // The selection of a command that deletes it, held while the command
-    // runs. A selection of many ranges (every other row of a million: two
-    // persistent indexes each) costs the window's thread about as much to
-    // free as the delete itself. Once the model has been reset, which leaves
-    // every one of those indexes invalid and out of the model's reach, this
-    // object lets them go on a thread of their own; without a reset (a few
-    // runs removed one by one) they go here, as usual.
-    class HeldSelection {
-    public:
-        explicit HeldSelection(Listbox &list);
-        ~HeldSelection();
-        HeldSelection(const HeldSelection &) = delete;
-        HeldSelection &operator=(const HeldSelection &) = delete;
-
-        // selectedRowRuns of the selection held.
-        std::vector<ListboxModel::RowRun> rowRuns() const;
-
-    private:
-        Listbox &m_list;
-        QItemSelection m_ranges;
-        std::uint64_t m_resetsBefore;
-    };
 
     // Opens the editor of a cell, with its text selected.
     void editCell(int row, int column);
@@ -158,11 +133,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Qt's, with the choices it makes from its own selection (Ctrl+click
+    // deselects a selected row, a click on one waits for the release)
+    // made from this list's.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
 
 private:
-    std::vector<ListboxModel::RowRun> rowRunsOf(const QItemSelection &selection) const;
-
     ListboxModel *m_model;
-    std::uint64_t m_modelResets = 0;
-    std::jthread m_freeing;  // the last held selection let go of
+    RowSelection *m_selection;
+    // What a Ctrl+click chose for the rows a drag from it goes over, and the
+    // row pressed, as Qt keeps them for its own selection.
+    mutable QItemSelectionModel::SelectionFlags m_ctrlDrag = QItemSelectionModel::NoUpdate;
+    mutable int m_pressedRow = -1;
 };

@@ -331,7 +331,7 @@ void TestUndo::undoRedoEachStep()
         QCOMPARE(w->Listbox1->rowCount(), 1800);
         QCOMPARE(w->Listbox1->cell(99, 2), above);
         QCOMPARE(w->Listbox1->cell(100, 2), below);
-        QVERIFY(!w->Listbox1->selectionModel()->hasSelection());
+        QVERIFY(!w->Listbox1->hasSelection());
     } else if (step == QLatin1String("paste")) {
         QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4\n"));
         w->Listbox1->setFocus();

@@ -1,7 +1,7 @@
 #include "ModalHelper.h"
 #include "Listbox.h"
 #include "NumberText.h"
-#include "Parallel.h"
+#include "RowSelection.h"
 #include "UiServices.h"
 #include "KorvaneStateGuard.h"
 
@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -110,7 +111,8 @@ private slots:
     void cellsMatchReferenceAfterRandomEdits();
     void rowsTakenInOneSweep();
     void selection();
-    void rowRunsOfManyRanges();
+    void selectionAgreesWithQtsOwn();
+    void selectingByMouseAndKeysAsInQtsView();
     void hugeCellsDrawnAndEditedInPart();
     void breaksEnteringEditorBecomeSpaces_data();
     void breaksEnteringEditorBecomeSpaces();
@@ -782,44 +784,243 @@ void TestListbox::selection()
     QVERIFY(!box->isSelected(9));
 }
 
-// The selected rows as runs, read from many ranges in pieces on every core:
-// the runs one thread reads, and the rows isSelected names, whole rows and
-// rows made up of parts alike.
-void TestListbox::rowRunsOfManyRanges()
+// The list keeps its selection as runs of rows, not as Qt's ranges: whatever
+// the view or code selects, and whatever rows come and go, it must hold the
+// rows Qt's own selection model holds, given the same commands.
+void TestListbox::selectionAgreesWithQtsOwn()
 {
-    constexpr int kRows = 3000;
-    auto box = entryTable(kRows);
-    box->setMultipleSelection(true);
-    const QAbstractItemModel &model = *box->model();
-    const int last = box->columnCount() - 1;
-    QItemSelection ranges;
-    for (int row = kRows - 1; row >= 0; row -= 3)  // bottom up: out of order
-        ranges.append(QItemSelectionRange(model.index(row, 0), model.index(row, last)));
-    ranges.append(QItemSelectionRange(model.index(1, 1), model.index(1, 2)));  // part of a row only
-    ranges.append(QItemSelectionRange(model.index(3, 0), model.index(3, 1)));  // a row in two parts
-    ranges.append(QItemSelectionRange(model.index(3, 2), model.index(3, last)));
-    ranges.append(QItemSelectionRange(model.index(4, 0), model.index(6, last)));  // overlapping
-    box->selectionModel()->select(ranges, QItemSelectionModel::Select);
+    ListboxModel model;
+    model.setColumns(3);
+    for (int r = 0; r < 120; ++r)
+        model.appendRow();
+    RowSelection ours(&model);
+    QItemSelectionModel qts(&model);
+    std::mt19937 random(20270104);
+    const auto pick = [&](int below) { return int(random() % unsigned(std::max(below, 1))); };
+    using Flag = QItemSelectionModel::SelectionFlag;
+    const QItemSelectionModel::SelectionFlags commands[] = {
+        Flag::Select, Flag::Deselect, Flag::Toggle, Flag::ClearAndSelect,
+        Flag::Select | Flag::Current, Flag::Deselect | Flag::Current,
+        Flag::Toggle | Flag::Current, Flag::ClearAndSelect | Flag::Current};
+    // The view repaints the rows it is told of: every row that changed.
+    std::vector<bool> told;
+    connect(&ours, &QItemSelectionModel::selectionChanged, this,
+            [&](const QItemSelection &selected, const QItemSelection &deselected) {
+                for (const QItemSelection *ranges : {&selected, &deselected})
+                    for (const QItemSelectionRange &range : *ranges)
+                        for (int r = range.top(); r <= range.bottom(); ++r)
+                            told[std::size_t(r)] = true;
+            });
+    for (int step = 0; step < 3000; ++step) {
+        const int rows = model.rowCount();
+        const int what = pick(20);
+        std::vector<bool> was(static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            was[std::size_t(r)] = ours.isRowSelected(r);
+        told.assign(std::size_t(rows), false);
+        if (what < 13 && rows > 0) {
+            QItemSelection ranges;
+            for (int k = 1 + pick(3); k > 0; --k) {  // any order, overlaps allowed
+                const int top = pick(rows), bottom = std::min(rows - 1, top + pick(12));
+                ranges.append(QItemSelectionRange(model.index(top, pick(3)),
+                                                  model.index(bottom, 2)));
+            }
+            const auto command = commands[pick(8)] | Flag::Rows;
+            ours.select(ranges, command);
+            qts.select(ranges, command);
+        } else if (what == 13 && rows > 0) {
+            // Many runs at once, as a selection of every other row is.
+            QItemSelection ranges;
+            for (int r = pick(2); r < rows; r += 2)
+                ranges.append(QItemSelectionRange(model.index(r, 0), model.index(r, 2)));
+            const auto command = commands[pick(8)] | Flag::Rows;
+            ours.select(ranges, command);
+            qts.select(ranges, command);
+        } else if (what == 14) {
+            ours.clearSelection();
+            qts.clearSelection();
+        } else if (what == 15) {
+            for (int k = pick(rows < 150 ? 16 : 2); k >= 0; --k)
+                model.appendRow();
+        } else if (what == 16) {
+            model.removeRowAt(pick(rows));
+        } else if (what == 17) {
+            std::vector<ListboxModel::RowRun> runs{{pick(rows), 1 + pick(4)},
+                                                   {pick(rows), 1 + pick(4)}};
+            model.removeRowRuns(runs);
+        } else if (rows > 10) {
+            // Rows out and back in, as undo moves them: announced run by run.
+            std::vector<ListboxModel::RowRun> runs{{pick(rows), 1 + pick(3)}};
+            RowStore taken = model.takeRowRuns(runs);
+            const QItemSelection top(model.index(0, 0), model.index(pick(6), 2));
+            ours.select(top, Flag::Toggle | Flag::Rows);
+            qts.select(top, Flag::Toggle | Flag::Rows);
+            model.insertRowRuns(runs, std::move(taken));
+        }
+        std::vector<ListboxModel::RowRun> expected;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            if (!qts.isRowSelected(r, QModelIndex()))
+                continue;
+            if (!expected.empty() && expected.back().first + expected.back().count == r)
+                ++expected.back().count;
+            else
+                expected.push_back({r, 1});
+        }
+        const std::vector<ListboxModel::RowRun> &runs = ours.selectedRuns();
+        const bool same = std::equal(runs.begin(), runs.end(), expected.begin(), expected.end(),
+                                     [](const auto &x, const auto &y) {
+                                         return x.first == y.first && x.count == y.count;
+                                     });
+        if (!same)
+            QFAIL(qPrintable(QStringLiteral("differs from Qt after step %1").arg(step)));
+        for (int r : {0, model.rowCount() / 2, model.rowCount() - 1})
+            QCOMPARE(ours.isRowSelected(r), qts.isRowSelected(r, QModelIndex()));
+        if (what < 15 && model.rowCount() == rows)
+            for (int r = 0; r < rows; ++r)
+                if (was[std::size_t(r)] != ours.isRowSelected(r) && !told[std::size_t(r)])
+                    QFAIL(qPrintable(QStringLiteral("row %1 changed untold").arg(r)));
+    }
+    // A new table starts with nothing selected.
+    ours.select(QItemSelection(model.index(0, 0), model.index(5, 2)), Flag::Select);
+    model.clearRows();
+    QVERIFY(!ours.hasSelectedRows());
+}
 
-    std::vector<std::pair<int, int>> expected;
-    for (int row = 0; row < kRows; ++row) {
-        if (!box->isSelected(row))
-            continue;
-        if (!expected.empty() && expected.back().first + expected.back().second == row)
-            ++expected.back().second;
-        else
-            expected.emplace_back(row, 1);
+// What the user does with the mouse and the keys selects in the list what
+// it selects in a plain QTableView with Qt's own selection model, and the
+// list draws it.
+void TestListbox::selectingByMouseAndKeysAsInQtsView()
+{
+    auto box = entryTable(200);
+    ListboxModel plainModel;
+    plainModel.setColumns(6);
+    for (int r = 0; r < 200; ++r)
+        plainModel.appendRow();
+    QTableView plain;
+    plain.setModel(&plainModel);
+    plain.setSelectionBehavior(QAbstractItemView::SelectRows);
+    plain.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    plain.verticalHeader()->hide();
+    plain.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    plain.verticalHeader()->setDefaultSectionSize(box->verticalHeader()->defaultSectionSize());
+    plain.resize(box->size());
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+
+    using Act = std::function<void(QTableView &)>;
+    const auto at = [](QTableView &view, int row) {
+        return view.visualRect(view.model()->index(row, 2)).center();
+    };
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers = {},
+                           Qt::MouseButton button = Qt::LeftButton) {
+        return Act([=](QTableView &view) {
+            QTest::mouseClick(view.viewport(), button, modifiers, at(view, row));
+        });
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        return Act([=](QTableView &view) { QTest::keyClick(&view, k, modifiers); });
+    };
+    const auto drag = [&](int from, int to, Qt::KeyboardModifiers modifiers = {}) {
+        return Act([=](QTableView &view) {
+            QTest::mousePress(view.viewport(), Qt::LeftButton, modifiers, at(view, from));
+            for (int row = from; row != to; row += to > from ? 1 : -1)
+                QTest::mouseMove(view.viewport(), at(view, row));
+            QTest::mouseMove(view.viewport(), at(view, to));
+            QTest::mouseRelease(view.viewport(), Qt::LeftButton, modifiers, at(view, to));
+        });
+    };
+    const auto everyOther = [](int from) {
+        return Act([=](QTableView &view) {
+            QItemSelection ranges;
+            for (int row = from; row < view.model()->rowCount(); row += 2)
+                ranges.append(QItemSelectionRange(view.model()->index(row, 0),
+                                                  view.model()->index(row, 5)));
+            view.selectionModel()->select(ranges, QItemSelectionModel::Toggle);
+        });
+    };
+    const Act clearSelection = [](QTableView &view) { view.clearSelection(); };
+    struct Step {
+        const char *name;
+        Act act;
+    };
+    const Step single[] = {
+        {"click", click(2)},
+        {"Ctrl+click another row", click(5, Qt::ControlModifier)},
+        {"Ctrl+click the selected row", click(5, Qt::ControlModifier)},
+        {"Down", key(Qt::Key_Down)},
+        {"Ctrl+Space", key(Qt::Key_Space, Qt::ControlModifier)},
+        {"clearSelection", clearSelection},
+    };
+    const Step extended[] = {
+        {"click", click(1)},
+        {"Ctrl+click", click(3, Qt::ControlModifier)},
+        {"Ctrl+click", click(6, Qt::ControlModifier)},
+        {"Ctrl+click a selected row", click(3, Qt::ControlModifier)},
+        {"Shift+click", click(9, Qt::ShiftModifier)},
+        {"Shift+Down", key(Qt::Key_Down, Qt::ShiftModifier)},
+        {"Shift+Up", key(Qt::Key_Up, Qt::ShiftModifier)},
+        {"right click on a selected row", click(7, {}, Qt::RightButton)},
+        {"click on a selected row", click(7)},
+        {"Ctrl+Down", key(Qt::Key_Down, Qt::ControlModifier)},
+        {"Ctrl+Space", key(Qt::Key_Space, Qt::ControlModifier)},
+        {"Ctrl+Space again", key(Qt::Key_Space, Qt::ControlModifier)},
+        {"drag", drag(12, 16)},
+        {"Ctrl+drag over selected rows", drag(14, 19, Qt::ControlModifier)},
+        {"Ctrl+drag back", drag(20, 11, Qt::ControlModifier)},
+        {"Shift+drag", drag(4, 2, Qt::ShiftModifier)},
+        {"every other row toggled", everyOther(1)},
+        {"the others toggled", everyOther(0)},
+        {"click after many runs", click(5)},
+        {"clearSelection", clearSelection},
+        {"Ctrl+A", key(Qt::Key_A, Qt::ControlModifier)},
+        {"Ctrl+click in all", click(8, Qt::ControlModifier)},
+        {"Page Down", key(Qt::Key_PageDown, Qt::ShiftModifier)},
+        {"End", key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier)},
+    };
+    const auto selectedIn = [](QTableView &view, bool ours) {
+        QList<int> rows;
+        for (int r = 0; r < view.model()->rowCount(); ++r)
+            if (ours ? static_cast<Listbox &>(view).isSelected(r)
+                     : view.selectionModel()->isRowSelected(r, QModelIndex()))
+                rows << r;
+        return rows;
+    };
+    for (const bool multiple : {false, true}) {
+        box->setMultipleSelection(multiple);
+        plain.setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection
+                                        : QAbstractItemView::SingleSelection);
+        for (QTableView *view : {static_cast<QTableView *>(box.get()), &plain}) {
+            view->clearSelection();
+            view->scrollToTop();
+            view->setFocus();
+        }
+        for (const Step &step : multiple ? std::span<const Step>(extended)
+                                         : std::span<const Step>(single)) {
+            step.act(*box);
+            step.act(plain);
+            const QList<int> rows = selectedIn(plain, false);
+            if (selectedIn(*box, true) != rows)
+                QFAIL(qPrintable(QStringLiteral("%1: %2 selected, Qt's view %3")
+                                     .arg(QLatin1String(step.name))
+                                     .arg(QDebug::toString(selectedIn(*box, true)))
+                                     .arg(QDebug::toString(rows))));
+            // Drawn as selected: every row in sight, in the colour that says so.
+            const QImage image = box->viewport()->grab().toImage();
+            const QColor base = box->palette().color(QPalette::Base);
+            for (int r = box->rowAt(0); r >= 0; ++r) {
+                const QRect cell = box->visualRect(box->model()->index(r, 5));
+                if (cell.bottom() >= box->viewport()->height())
+                    break;
+                const QColor seen = image.pixelColor(cell.right() - 3, cell.center().y());
+                if ((seen != base) != rows.contains(r))
+                    QFAIL(qPrintable(QStringLiteral("%1: row %2 drawn %3")
+                                         .arg(QLatin1String(step.name))
+                                         .arg(r)
+                                         .arg(seen.name())));
+            }
+        }
     }
-    QVERIFY(!box->isSelected(1));
-    QVERIFY(box->isSelected(3));
-    for (const std::size_t smallest : {std::size_t(0), std::size_t(7)}) {
-        Parallel::setSmallestPiece(smallest);
-        std::vector<std::pair<int, int>> runs;
-        for (const ListboxModel::RowRun &run : box->selectedRowRuns())
-            runs.emplace_back(run.first, run.count);
-        QCOMPARE(runs, expected);
-    }
-    Parallel::setSmallestPiece(0);
 }
 
 void TestListbox::hugeCellsDrawnAndEditedInPart()
