@@ -98,15 +98,11 @@ void populate(void *data, std::size_t bytes) noexcept
     const auto end = (start + bytes) & ~(kPage - 1);
     if (end <= begin)
         return;
-#ifdef MADV_HUGEPAGE
-    // Huge pages where whole ones fit: a first write to each 4 KiB page costs
-    // microseconds on virtual machines (a table's million rows take 15,000
-    // of them), one to a 2 MiB page about as much as a single small one.
-    const auto hugeBegin = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    const auto hugeEnd = (start + bytes) & ~std::uintptr_t(kHugePage - 1);
-    if (hugeEnd > hugeBegin)
-        madvise(reinterpret_cast<void *>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
-#endif
+    // No huge pages asked for, though they would take a five-hundredth of
+    // the faults: virtual machines that hand freed memory back to their host
+    // hand back whole free 2 MiB blocks, so a fresh huge page is one whose
+    // every 4 KiB the host must find again. After the machine idled, that
+    // tripled the time of a first import preview of a million lines.
     madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 

@@ -29,10 +29,11 @@ std::uint64_t rowsNeed(std::uint64_t bytes, std::uint64_t lines, bool decodedCop
 std::uint64_t countLines(std::string_view text);
 
 // Gives fresh memory its pages in one call into the kernel instead of a
-// fault per page, which costs several times more on virtual machines, huge
-// pages where they fit. Does nothing where the system cannot.
+// fault per page, which costs several times more on virtual machines. Does
+// nothing where the system cannot.
 void populate(void *data, std::size_t bytes) noexcept;
-// The huge page: memory aligned to it gets the most out of populate.
+// The huge page: blocks aligned to it can have them where the system gives
+// huge pages to all memory.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 // "about 1.2 GB", "about 350 MB": sizes as a message gives them.

@@ -135,7 +135,7 @@ RowStore::Block::Block(std::size_t capacity) : data(nullptr), capacity(capacity)
     firstSlot = slotSpace().take(slotCount);
 #if KORVANE_MAPPED_BLOCKS
     if (capacity >= kMappedBlock) {
-        // Aligned to huge pages when it spans one, and populated at once.
+        // Aligned to a huge page when it spans one, and populated at once.
         const std::size_t align =
             capacity >= MemoryBudget::kHugePage ? MemoryBudget::kHugePage : 0;
         constexpr std::size_t kPage = 4096;
