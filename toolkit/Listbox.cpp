@@ -10,15 +10,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
